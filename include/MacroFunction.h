@@ -1,0 +1,329 @@
+/*
+ * MacroFunction — small functions for the macros of a host program.
+ *
+ * This header is the library's manual. A host program loads the library
+ * ("libMacroFunction.so.1" on Linux, "MacroFunction.dll" on 32-bit Windows),
+ * resolves the exports below by their plain names and calls them from its
+ * macro interpreter.
+ *
+ * Conventions
+ * -----------
+ * - Every export is a plain C function (undecorated name, cdecl on 32-bit
+ *   Windows). Integers are 32-bit two's-complement patterns unless a comment
+ *   narrows an argument to its low 8 or 16 bits; the bits above are then
+ *   ignored (a length narrowed to 16 bits reads 65536 as 0 and -1 as 65535).
+ * - Buffers belong to the caller. A function that reads a buffer is given its
+ *   length; a function that fills one is not told its size: give it the room
+ *   its comment asks for. No NUL is added to bytes copied out of devices,
+ *   sockets or files.
+ * - Arguments are trusted: pointers are tested for null only where a comment
+ *   says so, and lengths are never compared with buffer sizes.
+ * - Failures are reported by results alone. Nothing is logged or stored, no
+ *   exception is raised or caught by the library itself.
+ *
+ * Results that mean failure (several are also ordinary results)
+ * --------------------------------------------------------------
+ *   null buffer                      0    ADDSUM XORSUM CRC ASCII2DEC
+ *   null buffer                     -1    ASCII2HEX (0xFFFF)
+ *   null buffer or negative length  0.0   ASCII2FLOAT
+ *   bit number above 32              0    GETBIT SETBIT INVBIT
+ *   portIndex neither 0 nor 1       -1    comByteAvailable getFromCom
+ *   selected serial port is null    -2    comByteAvailable getFromCom
+ *   bad portIndex or null port       0    sendToCom
+ *   no client socket yet            -1    CountsEthernet readEthernet
+ *   no client socket yet             0    ClearEthernet writeEthernet
+ *   connection not made in 100 ms    0    InitEthernet
+ *   mailbox not answered in time     0    ServerwriteEthernet ServerreadEthernet
+ *                                         ServerCountsEthernet ServerClearEthernet
+ *   "tcpwrite" cannot be created    -1    ServerwriteEthernet
+ *   "tcpread" cannot be opened       0    ServerreadEthernet
+ *   clock not set                    0    SETSYSTIME
+ *
+ * Threads
+ * -------
+ * The library starts no thread and takes no lock; each export runs on the
+ * calling thread. Value and time functions may run on any number of threads
+ * at once. Calls of the client-socket group (InitEthernet ... CountsEthernet)
+ * must not overlap one another, nor may calls of the mailbox group
+ * (Server...Ethernet). Concurrent use of one serial port is serialised by
+ * the port object and its owner.
+ *
+ * What a host must provide
+ * ------------------------
+ * 1. Call the exports by name as declared here; the client-socket exports one
+ *    at a time, and likewise the mailbox exports.
+ * 2. Serial ports: pointers to its own QextSerialPort objects (see
+ *    QextSerialPort.h), created, opened and configured by the host.
+ * 3. A state record holding the mailbox words at the offsets given with the
+ *    mailbox exports, readable and writable for the whole call.
+ * 4. A thread of its own that answers the mailbox words.
+ * 5. A Qt application object whose thread runs an event loop, created before
+ *    InitEthernet connects.
+ */
+#ifndef MACROFUNCTION_H
+#define MACROFUNCTION_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define MF_CALL __cdecl
+#  if defined(MF_BUILDING_LIBRARY)
+#    define MF_EXPORT __declspec(dllexport)
+#  else
+#    define MF_EXPORT __declspec(dllimport)
+#  endif
+#else
+#  define MF_CALL
+#  define MF_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* The host's serial-port class; its full contract is in QextSerialPort.h. */
+class QextSerialPort;
+
+/*
+ * The one exported class: no base, no data, no virtual functions, an empty
+ * default constructor. No export takes or returns one. Its two constructor
+ * entries (complete-object and base-object) are exported under the
+ * compiler's mangled names; on 32-bit Windows they use the thiscall
+ * convention (object pointer in ECX).
+ */
+class MF_EXPORT MacroFunction {
+public:
+    MacroFunction();
+};
+
+extern "C" {
+
+/* ---- Word, byte and bit operations ------------------------------------- */
+
+/* The value shifted up one byte with its byte 1 copied into byte 0: the low
+ * 16 bits are the word with its bytes exchanged, bits 16..31 hold bits 8..23
+ * of the value (0x1234 gives 0x00123412). */
+MF_EXPORT int32_t MF_CALL SWAPB(int32_t value);
+
+/* The two 16-bit halves exchanged (a rotation by 16). */
+MF_EXPORT int32_t MF_CALL SWAPW(int32_t value);
+
+/* Bits 8..15, unsigned: 0..255 (the upper byte of the low word). */
+MF_EXPORT int32_t MF_CALL HIByte(int32_t value);
+
+/* Bits 0..7, unsigned: 0..255. */
+MF_EXPORT int32_t MF_CALL LOByte(int32_t value);
+
+/* Bits 16..31 as a signed number: -32768..32767 (-1 gives -1). */
+MF_EXPORT int32_t MF_CALL HIWord(int32_t value);
+
+/* Bits 0..15, unsigned: 0..65535 (-1 gives 65535). */
+MF_EXPORT int32_t MF_CALL LOWord(int32_t value);
+
+/*
+ * The bit functions read the low 16 bits of bitNumber as unsigned (65541 is
+ * bit 5, -1 is 65535). A bit number above 32 is refused with 0. Bit number 32
+ * is accepted and selects bit 0, as the shift takes the number modulo 32.
+ *
+ * GETBIT and INVBIT first reduce the value to a word: a value below -32767 or
+ * above 32768 is replaced by its low 16 bits read as unsigned; -32767..32768
+ * is used unchanged (negative ones keep their full pattern).
+ */
+
+/* Bit bitNumber of the reduced value: 0 or 1; 0 when refused. */
+MF_EXPORT int32_t MF_CALL GETBIT(int32_t value, int32_t bitNumber);
+
+/* The value (not reduced) with bit bitNumber set when bit 0 of newBit is 1,
+ * cleared otherwise; 0 when refused, and 0 for the values 2147483647 and
+ * -2147483648 whatever the other arguments. */
+MF_EXPORT int32_t MF_CALL SETBIT(int32_t value, int32_t bitNumber, int32_t newBit);
+
+/* The reduced value with bit bitNumber inverted; 0 when refused. */
+MF_EXPORT int32_t MF_CALL INVBIT(int32_t value, int32_t bitNumber);
+
+/* ---- Number and text conversions --------------------------------------- */
+
+/* The number the four 4-bit digits of the low 16 bits spell, 0..16665
+ * (digits 10..15 count with their own value: 0xFFFF gives 16665). */
+MF_EXPORT int32_t MF_CALL BCD2BIN(int32_t value);
+
+/* Packed BCD of the low 16 bits read as signed, up to five digits
+ * (32767 gives 0x32767); a negative number gives the negated BCD of its
+ * magnitude (-1234 gives -0x1234); -32768 gives -1. */
+MF_EXPORT int32_t MF_CALL BIN2BCD(int32_t value);
+
+/*
+ * Reads count hexadecimal digits (low 8 bits of count, signed) and replaces
+ * each digit character in the text by its value 0..15; other characters stay
+ * and their code, sign-extended from 8 bits, is ORed in place of a digit.
+ * Result: the low 16 bits of the number (the last four digits), as a signed
+ * 16-bit integer; -1 (0xFFFF) for a null text or a count above 16, 0 for a
+ * count of 0 or less (the text is then untouched).
+ */
+MF_EXPORT int16_t MF_CALL ASCII2HEX(uint8_t *text, int32_t count);
+
+/* Writes the low 16 bits of value as lower-case hexadecimal ("%x") and a NUL.
+ * Needs 5 bytes. Result: characters written without the NUL, 1..4. */
+MF_EXPORT int32_t MF_CALL HEX2ASCII(uint8_t *output, int32_t value);
+
+/*
+ * Reads count characters (low 8 bits of count, signed) as decimal digits,
+ * replacing each by its code minus 48 (every character, digit or not). Each
+ * term digit * 10^place that falls outside -32768..32767 counts as -32768.
+ * Exact for texts up to "39999". Result: the 32-bit sum; 0 for a null text
+ * or a count of 0 or less (the text is then untouched).
+ */
+MF_EXPORT int32_t MF_CALL ASCII2DEC(uint8_t *text, int32_t count);
+
+/*
+ * Writes the low 16 bits of value, unsigned, in decimal with printf's
+ * "%<width>d" and a NUL: right-aligned in width characters for 1..32,
+ * left-aligned in -width for -32..-1, the digits alone for 0. A width above
+ * 32 is used as 32 and one below -32 as -32, so the text never needs more
+ * than 33 bytes. Needs 33 bytes.
+ */
+MF_EXPORT void MF_CALL DEC2ASCII(uint8_t *output, int32_t value, int32_t width);
+
+/*
+ * Reads count characters as an optional sign, digits and points; the digits
+ * form one integer divided by ten once for each digit after the last point
+ * ("1.2.3" gives 12.3). Any other character gives 0.0. Computed in long
+ * double, rounded once to float; a value beyond float range gives infinity.
+ * Result: 0.0 for a null text or a count of 0 or less; a lone sign gives a
+ * signed zero.
+ */
+MF_EXPORT float MF_CALL ASCII2FLOAT(const uint8_t *text, int32_t count);
+
+/* Writes value with printf's "%f" (six decimals) and a NUL. Needs 48 bytes.
+ * Result: characters written without the NUL, at most 47 for a finite value;
+ * infinities and NaN give the C library's "%f" text ("inf", "-nan", ...). */
+MF_EXPORT int32_t MF_CALL FLOAT2ASCII(uint8_t *output, float value);
+
+/* ---- Checksums --------------------------------------------------------- */
+/* length: low 16 bits, unsigned (65536 reads as 0, -1 as 65535). */
+
+/* Sum of the bytes, 0..16711425; 0 for a null buffer or length 0. */
+MF_EXPORT int32_t MF_CALL ADDSUM(const uint8_t *buffer, int32_t length);
+
+/* Exclusive-or of the bytes, 0..255; 0 for a null buffer or length 0. */
+MF_EXPORT int32_t MF_CALL XORSUM(const uint8_t *buffer, int32_t length);
+
+/* CRC-16/MODBUS as a signed 16-bit number widened to 32 bits (0xCDC5 comes
+ * back as -12859); 0 for a null buffer, -1 (0xFFFF) for length 0. A frame
+ * carries the low byte first: LOByte(crc), then HIByte(crc). */
+MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
+
+/* ---- Date, time and delay ---------------------------------------------- */
+/* Time stamps are unsigned seconds since 1970-01-01 00:00:00 UTC; calendar
+ * fields are local time: year, month 1..12, day, hour, minute, second. */
+
+/* Splits a stamp into local calendar fields through six int pointers. */
+MF_EXPORT void MF_CALL GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
+                               int32_t *hour, int32_t *minute, int32_t *second);
+
+/* The stamp of local calendar fields; 4294967295 for a date that does not
+ * exist and for a moment outside 1970-01-01 00:00:00 .. 2106-02-07 06:28:14
+ * UTC. A valid date with an invalid time of day gives that date's midnight. */
+MF_EXPORT uint32_t MF_CALL MakeTime(int32_t year, int32_t month, int32_t day,
+                                    int32_t hour, int32_t minute, int32_t second);
+
+/* The stamp of the present second (cut, never rounded up). */
+MF_EXPORT uint32_t MF_CALL CurrentTime(void);
+
+/* The present local date and time, all six fields from one reading. */
+MF_EXPORT void MF_CALL GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
+                                  int32_t *hour, int32_t *minute, int32_t *second);
+
+/* Sets the system clock from local fields (low 16 bits of each), with
+ * milliseconds 0. Result: nonzero when set, 0 when the fields name no valid
+ * moment or the process may not set the clock. */
+MF_EXPORT int32_t MF_CALL SETSYSTIME(int32_t year, int32_t month, int32_t day,
+                                     int32_t hour, int32_t minute, int32_t second);
+
+/* Suspends the calling thread for milliseconds (unsigned); 0 yields. */
+MF_EXPORT void MF_CALL DELAY(uint32_t milliseconds);
+
+/* ---- Serial ports ------------------------------------------------------ */
+/* portIndex 0 selects firstPort, 1 selects secondPort; any other index is
+ * bad (judged first), a selected null pointer is a missing port. The other
+ * pointer is never touched and may be null or stale. */
+
+/* Bytes waiting on the port; 0 when it cannot tell or is not open;
+ * -1 bad index, -2 missing port. */
+MF_EXPORT int32_t MF_CALL comByteAvailable(QextSerialPort *firstPort, QextSerialPort *secondPort,
+                                           int32_t portIndex);
+
+/* Hands length bytes of data to the port (none for length 0 or less).
+ * Result: 1 once handed over (the write result is not examined);
+ * 0 for a bad index or a missing port. */
+MF_EXPORT int32_t MF_CALL sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
+                                    int32_t portIndex, const uint8_t *data, int32_t length);
+
+/* Copies the waiting bytes, at most 65535 per call, into destination; any
+ * more stay in the port for the next call. Give it 65535 bytes of room, or
+ * at least what comByteAvailable last reported plus what may arrive since.
+ * Result: bytes stored (0: destination untouched); -1 bad index,
+ * -2 missing port. */
+MF_EXPORT int32_t MF_CALL getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
+                                     int32_t portIndex, uint8_t *destination);
+
+/* Reads and drops the bytes waiting on the port. */
+MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secondPort,
+                                int32_t portIndex);
+
+/* ---- TCP client connection --------------------------------------------- */
+/* One connection of the library's own. Until the first InitEthernet there
+ * is no socket. These five calls must not overlap one another. */
+
+/* Opens a new connection to host (NUL-terminated name or address) and port
+ * (low 16 bits), waiting at most 100 ms. A socket it replaces is closed.
+ * Result: 1 when connected, 0 otherwise (the unconnected socket becomes the
+ * current one). */
+MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
+
+/* Queues length bytes of data for sending. Result: length as passed; 0 when
+ * there is no socket. Send failures are not reported. */
+MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
+
+/* Copies the received bytes, at most 65535 per call, into buffer; any more
+ * stay waiting for the next call. Give it 65535 bytes of room, or at least
+ * what CountsEthernet last reported plus what may arrive since.
+ * Result: bytes copied (0: buffer untouched); -1 when there is no socket. */
+MF_EXPORT int32_t MF_CALL readEthernet(uint8_t *buffer);
+
+/* Discards the received bytes. Result: 1; 0 when there is no socket. */
+MF_EXPORT int32_t MF_CALL ClearEthernet(void);
+
+/* Received bytes waiting; -1 when there is no socket. */
+MF_EXPORT int32_t MF_CALL CountsEthernet(void);
+
+/* ---- Server mailbox ---------------------------------------------------- */
+/*
+ * The host's Ethernet server is reached through five 16-bit words of its
+ * state record (byte offsets from the record's start) and two files in the
+ * current directory, "tcpwrite" and "tcpread":
+ *   121684 writeRequest   121686 readRequest   121690 countsRequest
+ *   121692 countsValue (unsigned)              121694 clearRequest
+ * Each call raises its request word to 1 and tests it after each pause of
+ * 10 ms, at most 201 times (so at least 2.01 s without an answer). Any value
+ * other than 1 is the host's answer; without one the word stays 1.
+ * These four calls must not overlap one another.
+ */
+
+/* Writes length bytes of data to "tcpwrite" (emptied first), then raises
+ * writeRequest. Result: 1 answered, 0 not answered, -1 when "tcpwrite"
+ * cannot be created (the mailbox is then not touched). */
+MF_EXPORT int32_t MF_CALL ServerwriteEthernet(const uint8_t *data, int32_t length, void *record);
+
+/* Raises readRequest; once answered copies the whole of "tcpread" into
+ * buffer, which must hold the whole file (the host decides its size).
+ * Result: bytes copied; 0 when not answered, when "tcpread" cannot be
+ * opened or is empty (the buffer is then untouched). */
+MF_EXPORT int32_t MF_CALL ServerreadEthernet(uint8_t *buffer, void *record);
+
+/* Clears countsValue, raises countsRequest. Result: countsValue (0..65535)
+ * once answered; 0 when not answered. */
+MF_EXPORT int32_t MF_CALL ServerCountsEthernet(void *record);
+
+/* Raises clearRequest. Result: 1 answered, 0 not answered. */
+MF_EXPORT int32_t MF_CALL ServerClearEthernet(void *record);
+
+} /* extern "C" */
+
+#endif /* MACROFUNCTION_H */

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Cross-build QtCore + QtNetwork (Qt 5.15, from Debian's qtbase source package)
+# for 32-bit Windows with the i686 MinGW posix-threads compilers.
+# Result: a cached prefix outside the work tree, printed as the last line.
+#   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
+set -euo pipefail
+
+[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
+
+CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
+STAMP=.macrofunction-qt-complete
+APT=(apt-get -o DPkg::Lock::Timeout=900)
+log() { echo "build-qt-mingw: $*" >&2; }
+
+# Already built? Then only report the prefix.
+for d in "$CACHE"/qt-5.15.*-mingw-i686; do
+    if [ -f "$d/$STAMP" ]; then echo "$d"; exit 0; fi
+done
+
+log "installing build dependencies"
+export DEBIAN_FRONTEND=noninteractive
+"${APT[@]}" update -qq
+"${APT[@]}" install -y -qq --no-install-recommends \
+    g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+    binutils-mingw-w64-i686 build-essential dpkg-dev perl python3 xz-utils >&2
+
+mkdir -p "$CACHE"
+WORK=$CACHE/build-tmp
+rm -rf "$WORK"; mkdir -p "$WORK"
+
+# Temporary deb-src entry, derived from the machine's own Debian sources so the
+# same mirror/suites are used; removed again on any exit.
+SRCLIST=/etc/apt/sources.list.d/macrofunction-qt-src.sources
+cleanup() {
+    if [ -e "$SRCLIST" ]; then
+        rm -f "$SRCLIST"
+        "${APT[@]}" update -qq || true
+    fi
+}
+trap cleanup EXIT
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$SRCLIST"
+else
+    cat >"$SRCLIST" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+fi
+"${APT[@]}" update -qq
+log "fetching qtbase source"
+(cd "$WORK" && "${APT[@]}" source -qq qtbase-opensource-src >&2)
+cleanup
+
+SRC=$(echo "$WORK"/qtbase-opensource-src-5.15.*/)
+SRC=${SRC%/}
+QTVER=$(sed -n 's/^MODULE_VERSION *= *//p' "$SRC/.qmake.conf")
+PREFIX=$CACHE/qt-$QTVER-mingw-i686
+log "Qt $QTVER -> $PREFIX"
+
+# Fix-ups for Debian's Linux-oriented patches (only what breaks the cross build).
+# (none needed so far)
+
+# CROSS_COMPILE prefix pointing at the posix-threads compilers without touching
+# the system's update-alternatives choice.
+BIN=$WORK/cross-bin
+mkdir -p "$BIN"
+for t in gcc g++; do ln -sf "/usr/bin/i686-w64-mingw32-$t-posix" "$BIN/i686-w64-mingw32-$t"; done
+for t in ar ranlib strip objcopy windres nm ld; do ln -sf "/usr/bin/i686-w64-mingw32-$t" "$BIN/i686-w64-mingw32-$t"; done
+
+rm -rf "$PREFIX"
+mkdir -p "$WORK/build"
+cd "$WORK/build"
+log "configuring (log: $WORK/configure.log)"
+"$SRC/configure" -prefix "$PREFIX" -opensource -confirm-license \
+    -xplatform win32-g++ -device-option CROSS_COMPILE="$BIN/i686-w64-mingw32-" \
+    -release -no-gui -no-widgets -no-opengl -no-dbus -no-icu \
+    -qt-zlib -qt-pcre -no-openssl \
+    -no-feature-sql -no-feature-testlib -no-feature-concurrent -no-feature-xml \
+    -make libs >"$WORK/configure.log" 2>&1 || { tail -50 "$WORK/configure.log" >&2; exit 1; }
+
+log "building with $(nproc) jobs (log: $WORK/make.log)"
+make -j"$(nproc)" >"$WORK/make.log" 2>&1 || { grep -m20 -B5 -A5 'rror' "$WORK/make.log" >&2 || tail -50 "$WORK/make.log" >&2; exit 1; }
+make install >"$WORK/install.log" 2>&1 || { tail -50 "$WORK/install.log" >&2; exit 1; }
+
+# Sanity: CMake packages present and host tools (Linux executables) run.
+for f in lib/cmake/Qt5/Qt5Config.cmake lib/cmake/Qt5Core/Qt5CoreConfig.cmake \
+         lib/cmake/Qt5Network/Qt5NetworkConfig.cmake bin/Qt5Core.dll bin/Qt5Network.dll; do
+    [ -f "$PREFIX/$f" ] || { log "missing $PREFIX/$f"; exit 1; }
+done
+for t in moc rcc qmake; do "$PREFIX/bin/$t" -v >/dev/null 2>&1 || "$PREFIX/bin/$t" -version >/dev/null; done
+
+echo "Qt $QTVER ($(dpkg-parsechangelog -l "$SRC/debian/changelog" -S Version)) configured $(date -u +%FT%TZ)" >"$PREFIX/$STAMP"
+ln -sfn "$(basename "$PREFIX")" "$CACHE/qt5-mingw-i686"   # stable name for the toolchain file
+cd /; rm -rf "$WORK"
+echo "$PREFIX"

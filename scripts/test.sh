@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, then builds and runs the suite with
+# Qt 6 and Qt 5, under AddressSanitizer with UndefinedBehaviorSanitizer,
+# the threaded tests under ThreadSanitizer, the fuzzers for a short fixed
+# time, and a consumer project against the installed tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+root=$PWD
+failed=()
+
+stage() { printf '\n==== %s\n' "$*"; }
+
+# configure_build <dir> <cmake args...>
+configure_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+# run_ctest <dir> <ctest args...>
+run_ctest() {
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") || failed+=("$dir")
+}
+
+stage "Qt 6"
+configure_build build/qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WERROR=ON
+run_ctest build/qt6
+
+stage "Qt 5"
+configure_build build/qt5 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WERROR=ON -DMF_QT5=ON
+run_ctest build/qt5
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer"
+configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMF_SANITIZE=address,undefined \
+    -DMF_BUILD_BENCHMARKS=OFF
+run_ctest build/asan
+
+stage "ThreadSanitizer (threaded tests)"
+configure_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMF_SANITIZE=thread -DMF_BUILD_BENCHMARKS=OFF
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" run_ctest build/tsan -L threads
+
+stage "Fuzzers"
+CC=clang CXX=clang++ configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMF_BUILD_FUZZERS=ON -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_TOOLS=OFF
+./scripts/run-fuzzers.sh build/fuzz/fuzz 20 || failed+=(fuzzers)
+
+stage "Consumer project against the installed tree"
+./scripts/check-consumer.sh build/qt6 || failed+=(consumer)
+
+if [ -x scripts/test-windows.sh ]; then
+    stage "Windows DLL under Wine"
+    ./scripts/test-windows.sh || failed+=(windows)
+fi
+
+if [ ${#failed[@]} -ne 0 ]; then
+    printf '\nFAILED: %s\n' "${failed[*]}"
+    exit 1
+fi
+printf '\nall stages passed\n'

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+// Every name the library may export, in ordinal order.
+const std::array<const char *, 41> kExportTable = {
+    "ADDSUM", "ASCII2DEC", "ASCII2FLOAT", "ASCII2HEX", "BCD2BIN", "BIN2BCD", "CRC",
+    "ClearEthernet", "CountsEthernet", "CurrentTime", "DEC2ASCII", "DELAY", "FLOAT2ASCII",
+    "GETBIT", "GETSYSTIME", "GetTime", "HEX2ASCII", "HIByte", "HIWord", "INVBIT",
+    "InitEthernet", "LOByte", "LOWord", "MakeTime", "SETBIT", "SETSYSTIME", "SWAPB", "SWAPW",
+    "ServerClearEthernet", "ServerCountsEthernet", "ServerreadEthernet", "ServerwriteEthernet",
+    "XORSUM", "_ZN13MacroFunctionC1Ev", "_ZN13MacroFunctionC2Ev", "comByteAvailable",
+    "comClear", "getFromCom", "readEthernet", "sendToCom", "writeEthernet",
+};
+
+// The names of the subsystems built so far.
+const std::set<std::string> kBuilt = {
+#include "built_exports.inc"
+};
+
+std::set<std::string> definedDynamicSymbols(const char *path)
+{
+    const std::string command = std::string("nm -D --defined-only --format=posix '") + path + "'";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    std::set<std::string> names;
+    if (!pipe)
+        return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        std::string text(line);
+        names.insert(text.substr(0, text.find(' ')));
+    }
+    return names;
+}
+
+TEST(ExportSurface, BuiltNamesBelongToTheTable)
+{
+    for (const auto &name : kBuilt)
+        EXPECT_NE(std::find(kExportTable.begin(), kExportTable.end(), name), kExportTable.end())
+            << name;
+}
+
+TEST(ExportSurface, DynamicSymbolTableHoldsExactlyTheBuiltNames)
+{
+    EXPECT_EQ(definedDynamicSymbols(MF_LIBRARY_PATH), kBuilt);
+}
+
+TEST(ExportSurface, EveryBuiltNameResolvesAndUnloadIsClean)
+{
+    void *library = dlopen(MF_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const auto &name : kBuilt)
+        EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+    EXPECT_EQ(dlclose(library), 0);
+}
+
+} // namespace

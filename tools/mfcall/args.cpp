@@ -1,0 +1,91 @@
+#include "args.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace mfcall {
+
+int32_t parseInt(const std::string &text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (digits.empty() || digits[0] == '+' || digits[0] == '-')
+        throw UsageError("not a number: '" + text + "'");
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (*end != '\0' || errno == ERANGE || magnitude > (negative ? 0x80000000ull : 0xFFFFFFFFull))
+        throw UsageError("not a 32-bit number: '" + text + "'");
+    const uint32_t pattern = static_cast<uint32_t>(negative ? 0ull - magnitude : magnitude);
+    return static_cast<int32_t>(pattern);
+}
+
+float parseFloat(const std::string &text)
+{
+    char *end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        throw UsageError("not a float: '" + text + "'");
+    return value;
+}
+
+std::vector<uint8_t> parseHex(const std::string &text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ' ' && c != ':')
+            digits += c;
+    if (digits == "-")
+        digits.clear();
+    if (digits.size() % 2 != 0)
+        throw UsageError("hex bytes need two digits each: '" + text + "'");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const std::string pair = digits.substr(i, 2);
+        char *end = nullptr;
+        const unsigned long byte = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != '\0' || pair[0] == '-' || pair[0] == '+')
+            throw UsageError("not hex bytes: '" + text + "'");
+        bytes.push_back(static_cast<uint8_t>(byte));
+    }
+    return bytes;
+}
+
+void printInt(const std::string &call, int32_t result)
+{
+    std::printf("%s = %" PRId32 " (0x%08" PRIX32 ")\n", call.c_str(), result,
+                static_cast<uint32_t>(result));
+}
+
+void printFloat(const std::string &call, float result)
+{
+    std::printf("%s = %.9g\n", call.c_str(), static_cast<double>(result));
+}
+
+void printVoid(const std::string &call) { std::printf("%s\n", call.c_str()); }
+
+void printBytes(const std::string &label, std::span<const uint8_t> bytes)
+{
+    std::printf("  %s =", label.c_str());
+    for (uint8_t b : bytes)
+        std::printf(" %02X", b);
+    std::printf(bytes.empty() ? " (none)\n" : "\n");
+}
+
+void printText(const std::string &label, const uint8_t *text)
+{
+    std::printf("  %s = \"%s\"\n", label.c_str(), reinterpret_cast<const char *>(text));
+}
+
+std::string callText(const char *name, const Args &args)
+{
+    std::string text = std::string(name) + "(";
+    for (size_t i = 0; i < args.size(); ++i)
+        text += (i ? ", " : "") + args[i];
+    return text + ")";
+}
+
+} // namespace mfcall

@@ -1,0 +1,7 @@
+#include "args.h"
+
+namespace mfcall {
+
+std::span<const Command> valueCommands() { return {}; }
+
+} // namespace mfcall
