@@ -19,5 +19,15 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MacroFunctionConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/MacroFunctionConfigVersion.cmake
         DESTINATION ${MF_CMAKE_DIR})
 
+# Paths under the prefix stay relative to it, so that a staged or unpacked
+# tree can be used with --define-variable=prefix=...
+foreach(kind LIBDIR INCLUDEDIR)
+    file(RELATIVE_PATH rel ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_${kind}})
+    if(rel MATCHES "^\\.\\.")
+        set(MF_PC_${kind} ${CMAKE_INSTALL_FULL_${kind}})
+    else()
+        set(MF_PC_${kind} "\${prefix}/${rel}")
+    endif()
+endforeach()
 configure_file(cmake/macrofunction.pc.in ${CMAKE_CURRENT_BINARY_DIR}/macrofunction.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/macrofunction.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

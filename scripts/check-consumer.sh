@@ -18,4 +18,6 @@ pc_dir=$(dirname "$(find "$prefix" -name macrofunction.pc | head -n 1)")
 # The .pc file names the final prefix; point pkg-config at the scratch one.
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --define-variable=prefix="$prefix" \
     --cflags --libs macrofunction)
-echo "pkg-config: $flags"
+c++ -std=c++20 "$root/tests/consumer/main.cpp" $flags -o "$prefix/consumer-pc"
+LD_LIBRARY_PATH="$(PKG_CONFIG_PATH="$pc_dir" pkg-config --define-variable=prefix="$prefix" \
+    --variable=libdir macrofunction)" "$prefix/consumer-pc"
