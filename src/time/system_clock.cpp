@@ -1,0 +1,28 @@
+#include "MacroFunction.h"
+#include "time/calendar.h"
+#include "time/local_clock.h"
+#include "time/system_clock.h"
+
+namespace {
+
+uint16_t low16(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value)); }
+
+} // namespace
+
+extern "C" {
+
+void GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
+                int32_t *hour, int32_t *minute, int32_t *second)
+{
+    mf::storeFields(mf::currentLocal(), year, month, day, hour, minute, second);
+}
+
+int32_t SETSYSTIME(int32_t year, int32_t month, int32_t day,
+                   int32_t hour, int32_t minute, int32_t second)
+{
+    const mf::ClockFields fields{low16(year), low16(month), low16(day),
+                                 low16(hour), low16(minute), low16(second)};
+    return mf::setLocalClock(fields) ? 1 : 0;
+}
+
+} // extern "C"
