@@ -54,7 +54,8 @@ public:
     void start();
     void stop();
 
-    // Takes effect for requests the service has not seen yet.
+    // Takes effect at the service's next look at the words, for requests
+    // already pending too.
     void setPolicy(const AnswerPolicy &policy);
 
 private:

@@ -1,0 +1,184 @@
+#include "MacroFunction.h"
+#include "ethernet/mailbox_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace mftest;
+using mfhost::kPending;
+using mfhost::StateRecord;
+
+class Mailbox : public ::testing::Test {
+protected:
+    TemporaryCurrentDir dir;
+    std::unique_ptr<StateRecord> record = std::make_unique<StateRecord>();
+
+    void *rec() { return record->data(); }
+    uint16_t load(MailboxWord w) const { return record->load(w); }
+};
+
+// Each export with the word it raises and its result once answered, given
+// the count the host stores.
+struct Call {
+    const char *name;
+    MailboxWord word;
+    int32_t (*run)(void *record);
+};
+
+const Call kCalls[] = {
+    {"ServerwriteEthernet", MailboxWord::WriteRequest,
+     [](void *r) { return ServerwriteEthernet(reinterpret_cast<const uint8_t *>("ab"), 2, r); }},
+    {"ServerreadEthernet", MailboxWord::ReadRequest,
+     [](void *r) {
+         uint8_t buffer[8] = {};
+         return ServerreadEthernet(buffer, r);
+     }},
+    {"ServerCountsEthernet", MailboxWord::CountsRequest, ServerCountsEthernet},
+    {"ServerClearEthernet", MailboxWord::ClearRequest, ServerClearEthernet},
+};
+
+TEST_F(Mailbox, AnAnswerAtOnceIsSeenAfterOnePauseWhateverItsValue)
+{
+    ASSERT_TRUE(writeFile(dir.file("tcpread"), "xyz"));
+    for (uint16_t answer : {uint16_t{0}, uint16_t{2}, uint16_t{65535}}) {
+        Responder host(*record, answer, {}, [&](MailboxWord w) {
+            if (w == MailboxWord::CountsRequest)
+                record->store(MailboxWord::CountsValue, 5);
+        });
+        const int32_t expected[] = {1, 3, 5, 1};
+        for (std::size_t i = 0; i < std::size(kCalls); ++i) {
+            const auto start = Clock::now();
+            EXPECT_EQ(kCalls[i].run(rec()), expected[i]) << kCalls[i].name << " answer " << answer;
+            EXPECT_GE(Clock::now() - start, milliseconds(10)) << kCalls[i].name;
+            EXPECT_EQ(load(kCalls[i].word), answer) << kCalls[i].name;
+        }
+    }
+}
+
+TEST_F(Mailbox, ALateAnswerWithinTheWaitCounts)
+{
+    Responder host(*record, 0, milliseconds(60));
+    const auto start = Clock::now();
+    EXPECT_EQ(ServerClearEthernet(rec()), 1);
+    EXPECT_GE(Clock::now() - start, milliseconds(60));
+}
+
+// Each of these waits the full 2.01 s.
+TEST_F(Mailbox, CountsUnansweredGivesZeroAfterTheWholeWaitAndLeavesTheRequestPending)
+{
+    record->store(MailboxWord::CountsValue, 1234);
+    const auto start = Clock::now();
+    EXPECT_EQ(ServerCountsEthernet(rec()), 0);
+    EXPECT_GE(Clock::now() - start, milliseconds(2010));
+    EXPECT_EQ(load(MailboxWord::CountsRequest), kPending);
+    EXPECT_EQ(load(MailboxWord::CountsValue), 0);
+}
+
+TEST_F(Mailbox, ReadUnansweredNeitherOpensTheFileNorTouchesTheBuffer)
+{
+    ASSERT_TRUE(writeFile(dir.file("tcpread"), "data"));
+    uint8_t buffer[4] = {9, 9, 9, 9};
+    const auto start = Clock::now();
+    EXPECT_EQ(ServerreadEthernet(buffer, rec()), 0);
+    EXPECT_GE(Clock::now() - start, milliseconds(2010));
+    EXPECT_EQ(load(MailboxWord::ReadRequest), kPending);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), std::vector<uint8_t>(4, 9));
+}
+
+TEST_F(Mailbox, CountsClearsTheValueBeforeRaisingAndReturnsItUnsigned)
+{
+    record->store(MailboxWord::CountsValue, 777);
+    for (uint16_t count : {uint16_t{0}, uint16_t{1}, uint16_t{32767}, uint16_t{32768},
+                           uint16_t{65535}}) {
+        std::atomic<int> seenBefore{-1};
+        Responder host(*record, 0, {}, [&](MailboxWord) {
+            seenBefore = record->load(MailboxWord::CountsValue);
+            record->store(MailboxWord::CountsValue, count);
+        });
+        EXPECT_EQ(ServerCountsEthernet(rec()), int32_t{count});
+        EXPECT_EQ(seenBefore, 0) << "count " << count;
+    }
+}
+
+TEST_F(Mailbox, WriteFillsTheFileExactlyBeforeRaisingTheRequest)
+{
+    QByteArray large(70000, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+    struct Case {
+        QByteArray data;
+        int32_t length;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {bytesOf({0, 0x41, 0, 0xFF, 0}), 5, bytesOf({0, 0x41, 0, 0xFF, 0})},
+        {"abc", 0, {}},
+        {"abc", -1, {}},
+        {"abcdef", 3, "abc"},
+        {large, static_cast<int32_t>(large.size()), large},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile(dir.file("tcpwrite"), QByteArray(100, 'x')));
+        std::optional<QByteArray> seen;
+        Responder host(*record, 0, {}, [&](MailboxWord) { seen = readFile(dir.file("tcpwrite")); });
+        EXPECT_EQ(ServerwriteEthernet(reinterpret_cast<const uint8_t *>(c.data.constData()),
+                                      c.length, rec()),
+                  1);
+        ASSERT_TRUE(seen) << "length " << c.length;
+        EXPECT_EQ(*seen, c.file) << "length " << c.length;
+        EXPECT_EQ(readFile(dir.file("tcpwrite")), c.file) << "length " << c.length;
+    }
+}
+
+TEST_F(Mailbox, WriteThatCannotCreateTheFileGivesMinusOneAndLeavesTheMailbox)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tcpwrite"));
+    record->store(MailboxWord::WriteRequest, 7);
+    EXPECT_EQ(ServerwriteEthernet(reinterpret_cast<const uint8_t *>("ab"), 2, rec()), -1);
+    EXPECT_EQ(load(MailboxWord::WriteRequest), 7);
+}
+
+TEST_F(Mailbox, ReadDeliversTheFileTheHostPreparedAfterTheRequest)
+{
+    const QByteArray fresh = bytesOf({0x10, 0, 0, 0x20, 0xFF});
+    ASSERT_TRUE(writeFile(dir.file("tcpread"), "stale contents"));
+    Responder host(*record, 0, {}, [&](MailboxWord) { writeFile(dir.file("tcpread"), fresh); });
+    uint8_t buffer[16];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    ASSERT_EQ(ServerreadEthernet(buffer, rec()), fresh.size());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(buffer), 5), fresh);
+    for (std::size_t i = 5; i < sizeof buffer; ++i)
+        EXPECT_EQ(buffer[i], 0xAA) << "byte " << i << " past the file";
+}
+
+TEST_F(Mailbox, ReadTwiceWithoutARewriteDeliversTheSameBytes)
+{
+    const QByteArray bytes = bytesOf({1, 0, 2, 0, 3});
+    ASSERT_TRUE(writeFile(dir.file("tcpread"), bytes));
+    Responder host(*record);
+    for (int round = 0; round < 2; ++round) {
+        uint8_t buffer[5] = {};
+        ASSERT_EQ(ServerreadEthernet(buffer, rec()), 5);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(buffer), 5), bytes) << round;
+    }
+}
+
+TEST_F(Mailbox, ReadOfAMissingOrEmptyFileGivesZeroAndLeavesTheBuffer)
+{
+    Responder host(*record);
+    for (bool exists : {false, true}) {
+        if (exists) {
+            ASSERT_TRUE(writeFile(dir.file("tcpread"), {}));
+        }
+        uint8_t buffer[4] = {5, 6, 7, 8};
+        EXPECT_EQ(ServerreadEthernet(buffer, rec()), 0) << "file exists: " << exists;
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
+    }
+}
+
+} // namespace
