@@ -1,0 +1,52 @@
+#include "ethernet/client_socket.h"
+
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+
+namespace mf {
+
+void ensureEventDispatcher()
+{
+    // Without an application object a QEventLoop creates nothing and only
+    // complains; the socket then stays with the caller, who pumps it.
+    if (QCoreApplication::instance() && !QAbstractEventDispatcher::instance()) {
+        const QEventLoop creatorOfTheDispatcher;
+    }
+}
+
+bool servicedElsewhere(const QTcpSocket *socket)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    QThread *appThread = app->thread();
+    return socket->thread() == appThread && QThread::currentThread() != appThread;
+}
+
+void pumpSocket(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->flush();
+    socket->waitForReadyRead(0);
+}
+
+void releaseSocket(QTcpSocket *socket)
+{
+    if (!servicedElsewhere(socket)) {
+        socket->flush();
+        delete socket;
+        return;
+    }
+    // The application object as the call's receiver: a socket must not be
+    // deleted while it is itself delivering the call.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [socket] {
+            socket->flush();
+            delete socket;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace mf

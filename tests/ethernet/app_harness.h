@@ -1,0 +1,81 @@
+// A host as the library meets it: a Qt application object whose event loop
+// runs on the main thread, and the macro's calls made from a plain thread of
+// the host's own. Also records every message Qt prints, since the library is
+// to print none.
+#ifndef MF_TESTS_APP_HARNESS_H
+#define MF_TESTS_APP_HARNESS_H
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace mftest {
+
+// Every message Qt printed since the last take(), from any thread.
+class QtMessages {
+public:
+    static void install() { qInstallMessageHandler(&QtMessages::record); }
+
+    static std::vector<std::string> take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        return std::exchange(log(), {});
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        log().push_back(text.toStdString());
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string> &log()
+    {
+        static std::vector<std::string> l;
+        return l;
+    }
+};
+
+// The process's application object, made on first use on the calling thread,
+// which must be the main thread. It lives until the process ends.
+inline QCoreApplication &hostApplication()
+{
+    static int argc = 1;
+    static char name[] = "host";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = [] {
+        QtMessages::install();
+        return new QCoreApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Runs macro on a new thread while the main thread runs the application's
+// event loop; returns once macro has returned and the loop has stopped.
+// Call it from the main thread (a test body).
+inline void runAsHost(const std::function<void()> &macro)
+{
+    QCoreApplication &app = hostApplication();
+    std::thread caller([&] {
+        macro();
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    caller.join();
+}
+
+} // namespace mftest
+
+#endif

@@ -1,0 +1,76 @@
+// Helpers for the client-connection tests: waiting on the library's own
+// counts with a deadline, and the fixture that checks Qt printed nothing.
+#ifndef MF_TESTS_CLIENT_SUPPORT_H
+#define MF_TESTS_CLIENT_SUPPORT_H
+
+#include "MacroFunction.h"
+#include "app_harness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace mftest {
+
+// Polls CountsEthernet until it reports at least n bytes or limit passes;
+// the last count.
+inline int32_t waitForCount(int32_t n, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int32_t count = CountsEthernet();
+    while (count < n && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        count = CountsEthernet();
+    }
+    return count;
+}
+
+// Reads with readEthernet until n bytes came or limit passes.
+inline QByteArray readBytes(qsizetype n, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<uint8_t> buffer(65535);
+    QByteArray bytes;
+    while (bytes.size() < n && std::chrono::steady_clock::now() < deadline) {
+        const int32_t got = readEthernet(buffer.data());
+        if (got < 0)
+            break;
+        bytes.append(reinterpret_cast<const char *>(buffer.data()), got);
+    }
+    return bytes;
+}
+
+inline int32_t write(const QByteArray &bytes)
+{
+    return writeEthernet(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                         static_cast<int32_t>(bytes.size()));
+}
+
+// Qt prints nothing on the library's behalf: no warning about a socket used
+// from a wrong thread, a closed device or a dead lock.
+class QuietQt : public ::testing::Test {
+protected:
+    void SetUp() override { QtMessages::take(); }
+    void TearDown() override { EXPECT_THAT(QtMessages::take(), ::testing::IsEmpty()); }
+};
+
+// The application object comes first, as in a host: Qt takes the thread of
+// the first object it sees for the main thread, and the peers are objects
+// too.
+class AsHost : public QuietQt {
+protected:
+    void SetUp() override
+    {
+        hostApplication();
+        QuietQt::SetUp();
+    }
+};
+
+} // namespace mftest
+
+#endif

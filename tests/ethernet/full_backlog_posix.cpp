@@ -1,0 +1,64 @@
+#include "full_backlog_posix.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace mftest {
+
+namespace {
+
+sockaddr_in loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Starts a connection without blocking; true when it completes within
+// waitMs, false when the listener leaves it unanswered.
+bool connects(int fd, uint16_t port, int waitMs)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const sockaddr_in address = loopback(port);
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    pollfd p{fd, POLLOUT, 0};
+    return poll(&p, 1, waitMs) == 1;
+}
+
+} // namespace
+
+FullBacklogListener::FullBacklogListener()
+{
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), size) != 0 ||
+        listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    // The kernel queues a connection or two beyond the backlog; after that
+    // a SYN is dropped and the client waits for a retransmission.
+    for (int i = 0; i < 16 && !full_; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        fillers_.push_back(fd);
+        full_ = !connects(fd, port_, 200);
+    }
+}
+
+FullBacklogListener::~FullBacklogListener()
+{
+    for (int fd : fillers_)
+        close(fd);
+    if (listener_ >= 0)
+        close(listener_);
+}
+
+} // namespace mftest
