@@ -57,6 +57,7 @@ EOF
 fi
 "${APT[@]}" update -qq
 log "fetching qtbase source"
+chown _apt "$WORK" 2>/dev/null || true   # lets apt download sandboxed
 (cd "$WORK" && "${APT[@]}" source -qq qtbase-opensource-src >&2)
 cleanup
 
@@ -66,8 +67,8 @@ QTVER=$(sed -n 's/^MODULE_VERSION *= *//p' "$SRC/.qmake.conf")
 PREFIX=$CACHE/qt-$QTVER-mingw-i686
 log "Qt $QTVER -> $PREFIX"
 
-# Fix-ups for Debian's Linux-oriented patches (only what breaks the cross build).
-# (none needed so far)
+# Debian's patch series (applied by apt-get source) is kept as is: it builds
+# for win32-g++ unchanged. Put minimal fix-ups here if a new revision breaks it.
 
 # CROSS_COMPILE prefix pointing at the posix-threads compilers without touching
 # the system's update-alternatives choice.
