@@ -1,0 +1,133 @@
+#include "MacroFunction.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+// An output area filled with a marker: a writer must leave every byte after
+// its NUL alone.
+class Output {
+public:
+    static constexpr uint8_t kMarker = 0xA5;
+    Output() { bytes_.fill(kMarker); }
+    uint8_t *data() { return bytes_.data(); }
+    std::string text() const { return reinterpret_cast<const char *>(bytes_.data()); }
+    // The bytes after the text's NUL that still hold the marker, up to the end.
+    bool untouchedAfterText() const
+    {
+        for (size_t i = text().size() + 1; i < bytes_.size(); ++i)
+            if (bytes_[i] != kMarker)
+                return false;
+        return true;
+    }
+
+private:
+    std::array<uint8_t, 96> bytes_{};
+};
+
+struct HexCase {
+    int32_t value;
+    std::string text;
+};
+
+TEST(TextWriters, HexTable)
+{
+    const HexCase cases[] = {
+        {0x1A, "1a"}, {0, "0"}, {0xABC, "abc"}, {0xFFFF, "ffff"}, {0x12345, "2345"}, {-1, "ffff"},
+    };
+    for (const auto &c : cases) {
+        Output out;
+        EXPECT_EQ(HEX2ASCII(out.data(), c.value), static_cast<int32_t>(c.text.size())) << c.value;
+        EXPECT_EQ(out.text(), c.text);
+        EXPECT_TRUE(out.untouchedAfterText()) << c.value;
+    }
+}
+
+struct DecCase {
+    int32_t value;
+    int32_t width;
+    std::string text;
+};
+
+std::string spaces(size_t n) { return std::string(n, ' '); }
+
+TEST(TextWriters, DecimalTable)
+{
+    const DecCase cases[] = {
+        {42, 5, "   42"},
+        {42, 0, "42"},
+        {42, -5, "42   "},
+        {0, 1, "0"},
+        {65535, 3, "65535"},
+        {-1, 0, "65535"},
+        {70000, 4, "4464"},
+        {7, 40, spaces(31) + "7"},
+        {12345, 32, spaces(27) + "12345"},
+        {5, -32, "5" + spaces(31)},
+        {123, -2, "123"},
+        {32768, 6, " 32768"},
+        // Below -32 the field is held at 32 characters, as above 32.
+        {5, -33, "5" + spaces(31)},
+        {5, INT32_MIN, "5" + spaces(31)},
+        {65535, INT32_MAX, spaces(27) + "65535"},
+    };
+    for (const auto &c : cases) {
+        Output out;
+        DEC2ASCII(out.data(), c.value, c.width);
+        EXPECT_EQ(out.text(), c.text) << c.value << " width " << c.width;
+        EXPECT_TRUE(out.untouchedAfterText()) << c.value << " width " << c.width;
+    }
+}
+
+struct FloatCase {
+    float value;
+    std::string text;
+};
+
+TEST(TextWriters, FloatTable)
+{
+    const FloatCase cases[] = {
+        {1.5f, "1.500000"},
+        {-0.1f, "-0.100000"},
+        {3.14159f, "3.141590"},
+        {1234.5678f, "1234.567749"},
+        {1.0e10f, "10000000000.000000"},
+        {0.0f, "0.000000"},
+        {-1.0e-7f, "-0.000000"},
+        {-FLT_MAX, "-340282346638528859811704183484516925440.000000"},
+        {FLT_MAX, "340282346638528859811704183484516925440.000000"},
+        {FLT_TRUE_MIN, "0.000000"},
+        {0.0000005f, "0.000000"},
+        {1.5e-6f, "0.000002"},
+    };
+    for (const auto &c : cases) {
+        Output out;
+        EXPECT_EQ(FLOAT2ASCII(out.data(), c.value), static_cast<int32_t>(c.text.size()))
+            << c.text;
+        EXPECT_EQ(out.text(), c.text);
+        EXPECT_TRUE(out.untouchedAfterText()) << c.text;
+    }
+}
+
+TEST(TextWriters, FloatNonFiniteValuesGiveThePlatformText)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {inf, -inf, std::nanf(""), -std::nanf("")}) {
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
+        Output out;
+        EXPECT_EQ(FLOAT2ASCII(out.data(), v), static_cast<int32_t>(std::string(expected).size()));
+        EXPECT_EQ(out.text(), expected);
+        EXPECT_TRUE(out.untouchedAfterText());
+    }
+}
+
+} // namespace
