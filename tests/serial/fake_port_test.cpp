@@ -1,0 +1,139 @@
+// The serial exports against a port whose answers the test decides: counts
+// no pty gives, a count that fails, and the two bytesAvailable overloads
+// answering differently.
+#include "MacroFunction.h"
+#include "QextSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class FakePort : public QextSerialPort {
+public:
+    explicit FakePort(QByteArray waiting = {}) : pending(std::move(waiting))
+    {
+        open(QIODevice::ReadWrite);
+    }
+
+    QByteArray pending;
+    bool countFails = false;
+    qint64 brokenCount = -1;
+    bool readFails = false;
+    std::vector<qint64> readSizes, writeSizes;
+    QByteArray written;
+
+    qint64 bytesAvailable() override { return countFails ? brokenCount : pending.size(); }
+    // What a library calling the wrong overload would get.
+    qint64 bytesAvailable() const override { return 31337; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        readSizes.push_back(maxSize);
+        if (readFails)
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, pending.size());
+        std::copy_n(pending.constData(), n, data);
+        pending.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        writeSizes.push_back(size);
+        written.append(data, size);
+        return size;
+    }
+};
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 256) & 0xFF);
+    return bytes;
+}
+
+TEST(SerialFakePort, CountComesFromTheNonConstOverload)
+{
+    FakePort port(QByteArray(5, 'x'));
+    EXPECT_EQ(comByteAvailable(&port, nullptr, 0), 5);
+    port.pending.clear();
+    EXPECT_EQ(comByteAvailable(nullptr, &port, 1), 0);
+}
+
+TEST(SerialFakePort, CountTakesTheLowThirtyTwoBitsAndAFailureReadsAsNothing)
+{
+    struct Case {
+        qint64 count;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {-1, 0},
+        {0xFFFFFFFFLL, 0},
+        {0x1FFFFFFFFLL, 0},
+        {0x100000005LL, 5},
+        {0x7FFFFFFFLL, 0x7FFFFFFF},
+        {0x80000000LL, INT32_MIN},
+        {-2, -2},
+    };
+    FakePort port;
+    port.countFails = true;
+    for (const Case &c : cases) {
+        port.brokenCount = c.count;
+        EXPECT_EQ(comByteAvailable(&port, nullptr, 0), c.result) << std::hex << c.count;
+    }
+}
+
+TEST(SerialFakePort, MoreThan65535WaitingTakesTwoCallsAndLosesNothing)
+{
+    const QByteArray waiting = pattern(70000);
+    FakePort port(waiting);
+    std::vector<uint8_t> room(80000, 0xEE);
+
+    ASSERT_EQ(getFromCom(&port, nullptr, 0, room.data()), 65535);
+    EXPECT_EQ(room[65535], 0xEE) << "stored past the 65535 bytes it promises";
+    QByteArray fetched(reinterpret_cast<const char *>(room.data()), 65535);
+    ASSERT_EQ(getFromCom(&port, nullptr, 0, room.data()), 70000 - 65535);
+    fetched.append(reinterpret_cast<const char *>(room.data()), 70000 - 65535);
+    EXPECT_EQ(getFromCom(&port, nullptr, 0, room.data()), 0);
+
+    EXPECT_TRUE(fetched == waiting) << "bytes lost, doubled or reordered";
+    for (qint64 asked : port.readSizes)
+        EXPECT_LE(asked, 65535);
+}
+
+TEST(SerialFakePort, AFailedReadStoresNothing)
+{
+    FakePort port(QByteArray("abc"));
+    port.readFails = true;
+    std::vector<uint8_t> room(8, 0xEE);
+    EXPECT_EQ(getFromCom(&port, nullptr, 0, room.data()), 0);
+    EXPECT_EQ(room, std::vector<uint8_t>(8, 0xEE));
+}
+
+TEST(SerialFakePort, ClearTakesEverythingEvenPastOneDelivery)
+{
+    FakePort port(pattern(200000));
+    comClear(&port, nullptr, 0);
+    EXPECT_TRUE(port.pending.isEmpty());
+}
+
+TEST(SerialFakePort, SendIsOneWriteOfLengthBytes)
+{
+    FakePort port;
+    const uint8_t frame[] = {1, 3, 0, 0, 0, 10, 0xC5, 0xCD};
+    EXPECT_EQ(sendToCom(&port, nullptr, 0, frame, 8), 1);
+    // A length of 0 or less still makes its one write, of nothing.
+    EXPECT_EQ(sendToCom(&port, nullptr, 0, frame, -1), 1);
+    EXPECT_EQ(sendToCom(&port, nullptr, 0, frame, 0), 1);
+    EXPECT_EQ(port.writeSizes, (std::vector<qint64>{8, 0, 0}));
+    EXPECT_EQ(port.written, QByteArray(reinterpret_cast<const char *>(frame), 8));
+}
+
+} // namespace
