@@ -1,0 +1,41 @@
+// mfhost's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mfhost {
+
+struct Endpoint {
+    std::string host;
+    uint16_t port = 0;
+};
+
+// Which holding registers the macro reads from a Modbus device.
+struct RegisterQuery {
+    int slave = 1;
+    int first = 0;
+    int count = 2;
+};
+
+struct HostOptions {
+    std::string library = "libMacroFunction.so.1";
+    // "DEVICE,BAUD,FRAME" as given; either may be absent.
+    std::optional<std::string> ports[2];
+    std::optional<uint16_t> serverPort;
+    std::optional<Endpoint> modbusTcp;
+    RegisterQuery query;
+    bool queryGiven = false;
+    bool help = false;
+
+    // No device named: the host simulates every device itself.
+    bool demo() const { return !ports[0] && !ports[1] && !serverPort && !modbusTcp; }
+};
+
+// Throws UsageError with a message that names the offending option.
+HostOptions parseOptions(int argc, char **argv);
+
+const char *usageText();
+
+} // namespace mfhost

@@ -1,0 +1,113 @@
+// The devices the demo talks to, each on a thread of its own: a Modbus RTU
+// slave behind a pseudo-terminal, a Modbus TCP server on 127.0.0.1, and a
+// client of the host's own Ethernet server. Constructors throw StartError
+// when the device cannot be set up; destructors stop and join the thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mfhost {
+
+// A pipe whose read end wakes a device thread out of poll().
+class StopSignal {
+public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal &) = delete;
+    StopSignal &operator=(const StopSignal &) = delete;
+    void raise();
+    int fd() const { return fds_[0]; }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+enum class Wait { Ready, Stopped, TimedOut };
+// Polls fd for input (or for output when writable is set) along with stop;
+// timeoutMs -1 waits for ever.
+Wait waitFor(int fd, const StopSignal &stop, int timeoutMs, bool writable = false);
+
+// Answers Modbus RTU requests on the master side of a pseudo-terminal pair;
+// the host opens devicePath(), the slave side, as its serial port.
+class SimulatedRtuSlave {
+public:
+    SimulatedRtuSlave(int unit, std::vector<uint16_t> registers);
+    ~SimulatedRtuSlave();
+    SimulatedRtuSlave(const SimulatedRtuSlave &) = delete;
+    SimulatedRtuSlave &operator=(const SimulatedRtuSlave &) = delete;
+    const std::string &devicePath() const { return path_; }
+
+private:
+    void serve();
+
+    int unit_;
+    std::vector<uint16_t> registers_;
+    int master_ = -1;
+    int slave_ = -1; // held open so the master never sees the line hang up
+    std::string path_;
+    StopSignal stop_;
+    std::thread thread_;
+};
+
+// Answers Modbus TCP requests from one client at a time on 127.0.0.1.
+class SimulatedModbusTcpServer {
+public:
+    SimulatedModbusTcpServer(int unit, std::vector<uint16_t> registers);
+    ~SimulatedModbusTcpServer();
+    SimulatedModbusTcpServer(const SimulatedModbusTcpServer &) = delete;
+    SimulatedModbusTcpServer &operator=(const SimulatedModbusTcpServer &) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    void serve();
+
+    int unit_;
+    std::vector<uint16_t> registers_;
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    StopSignal stop_;
+    std::thread thread_;
+};
+
+// Connects to the host's Ethernet server, sends greeting, waits for a reply
+// of replySize bytes, then sends trailer and stays connected until stopped.
+class SimulatedServerClient {
+public:
+    SimulatedServerClient(uint16_t serverPort, std::string greeting, size_t replySize,
+                          std::string trailer);
+    ~SimulatedServerClient();
+    SimulatedServerClient(const SimulatedServerClient &) = delete;
+    SimulatedServerClient &operator=(const SimulatedServerClient &) = delete;
+
+    // The bytes received so far, once replySize have come or timeoutMs ran out.
+    std::string waitForReply(int timeoutMs);
+    // What went wrong on the client's side, empty when nothing did.
+    std::string error() const;
+
+private:
+    void run();
+    bool connectToServer();
+    bool sendAll(const std::string &bytes);
+    bool receiveReply();
+    void finish(const std::string &error);
+
+    uint16_t serverPort_;
+    std::string greeting_;
+    size_t replySize_;
+    std::string trailer_;
+    int socket_ = -1;
+    StopSignal stop_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string received_;
+    std::string error_;
+    bool replied_ = false;
+    std::thread thread_;
+};
+
+} // namespace mfhost
