@@ -1,0 +1,173 @@
+#include "time_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <random>
+
+namespace {
+
+using namespace timetest;
+
+class ZoneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zone = currentZone();
+        if (!zone)
+            GTEST_SKIP() << "no readings known for TZ=" << (std::getenv("TZ") ? std::getenv("TZ") : "");
+    }
+    const Zone *zone = nullptr;
+};
+
+TEST_F(ZoneTest, BothEndsOfTheStampRangeReadAsLocalTime)
+{
+    EXPECT_EQ(getTime(0), zone->atEpoch);
+    EXPECT_EQ(getTime(kAllOnes), zone->atLastStamp);
+}
+
+TEST_F(ZoneTest, MakeTimeCoversTheEpochToTheLastStampButOne)
+{
+    EXPECT_EQ(makeTime(zone->atEpoch), 0u);
+    EXPECT_EQ(makeTime(zone->beforeEpoch), kAllOnes);
+    EXPECT_EQ(makeTime(withSecond(zone->atLastStamp, 14)), 4294967294u);
+    EXPECT_EQ(makeTime(zone->atLastStamp), kAllOnes);
+    EXPECT_EQ(makeTime({2106, 2, 8, 0, 0, 0}), kAllOnes);
+    EXPECT_EQ(makeTime({1969, 12, 31, 0, 0, 0}), kAllOnes);
+}
+
+TEST_F(ZoneTest, NewYearOf1970LiesBeforeTheEpochEastOfUtc)
+{
+    EXPECT_EQ(MakeTime(1970, 1, 1, 0, 0, 0), zone->newYear1970);
+}
+
+TEST_F(ZoneTest, SkippedLocalTimeHasNoStampAndRepeatedOneGivesEitherMoment)
+{
+    if (!zone->hasDaylightSaving)
+        GTEST_SKIP() << zone->tz << " has no daylight-saving time";
+    EXPECT_EQ(makeTime(zone->skipped), kAllOnes);
+    const uint32_t stamp = makeTime(zone->repeated);
+    EXPECT_TRUE(stamp == zone->repeatedFirst || stamp == zone->repeatedSecond) << stamp;
+    EXPECT_EQ(getTime(zone->repeatedFirst), zone->repeated);
+    EXPECT_EQ(getTime(zone->repeatedSecond), zone->repeated);
+}
+
+TEST(Stamps, DatesThatDoNotExistGiveAllOnes)
+{
+    const Fields cases[] = {
+        {2100, 2, 29, 0, 0, 0}, {2019, 2, 29, 12, 0, 0}, {2017, 4, 31, 0, 0, 0},
+        {2017, 4, 0, 0, 0, 0},  {2017, 0, 7, 0, 0, 0},   {2017, 13, 7, 0, 0, 0},
+        {2017, -4, 7, 0, 0, 0}, {0, 1, 1, 12, 0, 0},     {-2017, 4, 7, 0, 0, 0},
+        // The year is taken as it stands: 17 and 99 are years of the first century.
+        {17, 4, 7, 0, 0, 0},    {99, 12, 31, 23, 59, 59},
+        {2017, 4, 31, 24, 0, 0}, // an invalid time does not rescue an invalid date
+    };
+    for (const Fields &f : cases)
+        EXPECT_EQ(makeTime(f), kAllOnes) << f;
+}
+
+TEST(Stamps, LeapDaysOfTheGregorianCalendarExist)
+{
+    for (const Fields &f : {Fields{2000, 2, 29, 0, 0, 0}, Fields{2024, 2, 29, 12, 0, 0},
+                            Fields{2096, 2, 29, 23, 59, 59}}) {
+        const uint32_t stamp = makeTime(f);
+        ASSERT_NE(stamp, kAllOnes) << f;
+        EXPECT_EQ(getTime(stamp), f);
+    }
+}
+
+TEST(Stamps, InvalidTimeOfDayGivesMidnightOfThatDate)
+{
+    const uint32_t midnight = MakeTime(2017, 4, 7, 0, 0, 0);
+    ASSERT_EQ(getTime(midnight), (Fields{2017, 4, 7, 0, 0, 0}));
+    const Fields times[] = {{0, 0, 0, 24, 0, 0},  {0, 0, 0, 12, 60, 0}, {0, 0, 0, 12, 0, 60},
+                            {0, 0, 0, -1, 0, 0},  {0, 0, 0, 0, -1, 0},  {0, 0, 0, 0, 0, -1},
+                            {0, 0, 0, 99, 99, 99}};
+    for (const Fields &t : times)
+        EXPECT_EQ(MakeTime(2017, 4, 7, t.hour, t.minute, t.second), midnight) << t;
+}
+
+// The C library's reading of a stamp, and whether those fields occur only
+// once on the local clock (not in an hour that is repeated).
+Fields cLocal(int64_t stamp, long *offset = nullptr)
+{
+    const time_t t = static_cast<time_t>(stamp);
+    tm local{};
+    localtime_r(&t, &local);
+    if (offset)
+        *offset = local.tm_gmtoff;
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+bool occursOnce(int64_t stamp)
+{
+    long offset = 0;
+    const Fields fields = cLocal(stamp, &offset);
+    for (int64_t probe : {stamp - 86400, stamp + 86400}) {
+        long other = 0;
+        cLocal(probe, &other);
+        if (other != offset && cLocal(stamp + offset - other) == fields)
+            return false;
+    }
+    return true;
+}
+
+TEST(Stamps, RoundTripAgreesWithTheCLibraryOverTheWholeRange)
+{
+    tzset();
+    std::mt19937 random(20170407);
+    std::uniform_int_distribution<uint32_t> anyStamp(0, 4294967294u);
+    int checked = 0, wrongReadings = 0, wrongStamps = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t stamp = anyStamp(random);
+        const Fields expected = cLocal(stamp);
+        const Fields got = getTime(stamp);
+        if (got != expected && ++wrongReadings <= 5)
+            ADD_FAILURE() << "GetTime(" << stamp << ") = " << got << ", C library: " << expected;
+        if (!occursOnce(stamp))
+            continue;
+        ++checked;
+        const uint32_t back = makeTime(expected);
+        if (back != stamp && ++wrongStamps <= 5)
+            ADD_FAILURE() << "MakeTime(" << expected << ") = " << back << ", expected " << stamp;
+    }
+    EXPECT_EQ(wrongReadings, 0);
+    EXPECT_EQ(wrongStamps, 0);
+    EXPECT_GT(checked, 19000);
+}
+
+timespec realtimeNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+TEST(Stamps, CurrentTimeIsThePresentUtcSecondCutDown)
+{
+    // Rounding up would show as a stamp past the second read just after.
+    for (int i = 0; i < 2000; ++i) {
+        const timespec before = realtimeNow();
+        const uint32_t stamp = CurrentTime();
+        const timespec after = realtimeNow();
+        ASSERT_GE(int64_t{stamp}, int64_t{before.tv_sec});
+        ASSERT_LE(int64_t{stamp}, int64_t{after.tv_sec});
+    }
+}
+
+TEST(Stamps, GetSysTimeReadsTheSameFieldsAsGetTimeOfCurrentTime)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const uint32_t before = CurrentTime();
+        Fields now{};
+        GETSYSTIME(&now.year, &now.month, &now.day, &now.hour, &now.minute, &now.second);
+        if (CurrentTime() != before)
+            continue; // a second turned over; read again
+        EXPECT_EQ(now, getTime(before));
+        return;
+    }
+    FAIL() << "no two readings within one second";
+}
+
+} // namespace

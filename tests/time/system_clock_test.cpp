@@ -1,0 +1,152 @@
+#include "time/clock_write.h"
+#include "time_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
+
+// This program's own clock writer: it records what would be set and never
+// reaches the operating system (the library's weak stand-in gives way to it).
+namespace {
+std::vector<int64_t> g_written;
+bool g_osAccepts = true;
+} // namespace
+
+bool mf::writeRealtimeClock(int64_t utcSeconds)
+{
+    g_written.push_back(utcSeconds);
+    return g_osAccepts;
+}
+
+namespace {
+
+using namespace timetest;
+
+int32_t setSysTime(const Fields &f)
+{
+    return SETSYSTIME(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+// The C library's UTC second for local fields that occur once.
+int64_t cUtcOf(const Fields &f)
+{
+    tm local{};
+    local.tm_year = f.year - 1900;
+    local.tm_mon = f.month - 1;
+    local.tm_mday = f.day;
+    local.tm_hour = f.hour;
+    local.tm_min = f.minute;
+    local.tm_sec = f.second;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+class SetSysTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tzset();
+        g_written.clear();
+        g_osAccepts = true;
+    }
+};
+
+TEST_F(SetSysTime, FieldsALocalTimeSetterRefusesNeverReachTheOs)
+{
+    const Fields cases[] = {
+        {1600, 12, 31, 23, 59, 59}, {30828, 1, 1, 0, 0, 0}, {0, 1, 1, 0, 0, 0},
+        {2017, 0, 7, 12, 0, 0},     {2017, 13, 7, 12, 0, 0}, {2017, 4, 0, 12, 0, 0},
+        {2017, 4, 31, 12, 0, 0},    {2019, 2, 29, 12, 0, 0}, {2100, 2, 29, 12, 0, 0},
+        {2017, 4, 7, 24, 0, 0},     {2017, 4, 7, 12, 60, 0}, {2017, 4, 7, 12, 0, 60},
+        // Negative arguments are large 16-bit fields.
+        {-2017, 4, 7, 12, 0, 0},    {2017, -1, 7, 12, 0, 0}, {2017, 4, 7, -1, 0, 0},
+        {2017, 4, 7, 12, 0, -1},
+    };
+    for (const Fields &f : cases)
+        EXPECT_EQ(setSysTime(f), 0) << f;
+    EXPECT_TRUE(g_written.empty()) << g_written.size() << " refused fields reached the OS";
+}
+
+TEST_F(SetSysTime, ValidFieldsReachTheOsAsTheirUtcSecond)
+{
+    const Fields cases[] = {
+        {1970, 1, 1, 0, 0, 0},     {2017, 4, 7, 12, 34, 56}, {2000, 2, 29, 23, 59, 59},
+        {2038, 1, 19, 3, 14, 8},   {2106, 2, 7, 6, 28, 16},  {2200, 7, 1, 12, 0, 0},
+        {1969, 12, 31, 23, 59, 59}, {1900, 3, 1, 0, 0, 0},   {9999, 12, 31, 23, 59, 59},
+    };
+    for (const Fields &f : cases) {
+        g_written.clear();
+        EXPECT_NE(setSysTime(f), 0) << f;
+        ASSERT_EQ(g_written.size(), 1u) << f;
+        EXPECT_EQ(g_written[0], cUtcOf(f)) << f;
+    }
+}
+
+TEST_F(SetSysTime, EndsOfTheAcceptedYearsReachTheOs)
+{
+    // Before the zones had standard time their offsets differ between zone
+    // readers; within a day of the naive UTC second is all that is asked.
+    const struct {
+        Fields fields;
+        int64_t naiveUtc;
+    } cases[] = {{{1601, 1, 1, 0, 0, 0}, -11644473600}, {{30827, 12, 31, 23, 59, 59}, 910670515199}};
+    for (const auto &c : cases) {
+        g_written.clear();
+        EXPECT_NE(setSysTime(c.fields), 0) << c.fields;
+        ASSERT_EQ(g_written.size(), 1u) << c.fields;
+        EXPECT_NEAR(static_cast<double>(g_written[0]), static_cast<double>(c.naiveUtc), 86400.0);
+    }
+}
+
+TEST_F(SetSysTime, OnlyTheLowSixteenBitsOfEachArgumentCount)
+{
+    ASSERT_NE(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
+    ASSERT_NE(SETSYSTIME(2017 + 3 * 65536, 4 + 65536, 7 - 2 * 65536, 12 + 65536, 34 - 65536,
+                         56 + 4 * 65536),
+              0);
+    ASSERT_NE(SETSYSTIME(2017, 4 - 65536, 7, 12, 34, 56), 0);
+    ASSERT_EQ(g_written.size(), 3u);
+    EXPECT_EQ(g_written[1], g_written[0]);
+    EXPECT_EQ(g_written[2], g_written[0]);
+}
+
+TEST_F(SetSysTime, ResultIsTheOperatingSystemsAnswer)
+{
+    g_osAccepts = false;
+    EXPECT_EQ(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
+    g_osAccepts = true;
+    EXPECT_NE(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
+    EXPECT_EQ(g_written.size(), 2u);
+}
+
+TEST_F(SetSysTime, FieldsOfGetSysTimeSetTheStartOfThatSecond)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const uint32_t before = CurrentTime();
+        Fields now{};
+        GETSYSTIME(&now.year, &now.month, &now.day, &now.hour, &now.minute, &now.second);
+        if (CurrentTime() != before)
+            continue; // a second turned over; read again
+        EXPECT_NE(setSysTime(now), 0);
+        ASSERT_EQ(g_written.size(), 1u);
+        EXPECT_EQ(g_written[0], int64_t{before});
+        return;
+    }
+    FAIL() << "no two readings within one second";
+}
+
+TEST_F(SetSysTime, SkippedLocalTimeIsRefusedAndRepeatedOneSetsEitherMoment)
+{
+    const Zone *zone = currentZone();
+    if (!zone || !zone->hasDaylightSaving)
+        GTEST_SKIP() << "no daylight-saving readings for this zone";
+    EXPECT_EQ(setSysTime(zone->skipped), 0);
+    EXPECT_TRUE(g_written.empty());
+    EXPECT_NE(setSysTime(zone->repeated), 0);
+    ASSERT_EQ(g_written.size(), 1u);
+    EXPECT_TRUE(g_written[0] == zone->repeatedFirst || g_written[0] == zone->repeatedSecond)
+        << g_written[0];
+}
+
+} // namespace
