@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and calls a few exports
-# through mfcall, which loads the library as a host does.
+# The main job: installs what is missing, builds a Release build, and runs
+# the reference host's demo: a macro that polls a simulated Modbus RTU meter
+# on a pseudo-terminal and a Modbus TCP counter on 127.0.0.1, talks to a
+# client of the host's own Ethernet server through the mailbox, and uses the
+# clock. The exit status is the demo's: 0 only when every value checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -9,6 +12,4 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/release
 
-mfcall=build/release/tools/mfcall/mfcall
-"$mfcall" SWAPB 0x1234 + SWAPW 0x12345678 + HIWord -1 + LOWord -1 \
-    + GETBIT -32767 16 + SETBIT -1 0 0 + INVBIT 65536 16
+exec build/release/tools/mfhost/mfhost "$@"
