@@ -91,6 +91,7 @@ public:
 
 private:
     void run();
+    bool tryConnect();
     bool connectToServer();
     bool sendAll(const std::string &bytes);
     bool receiveReply();

@@ -63,8 +63,10 @@ void SimulatedServerClient::run()
     waitFor(socket_, stop_, -1);
 }
 
-bool SimulatedServerClient::connectToServer()
+bool SimulatedServerClient::tryConnect()
 {
+    if (socket_ >= 0)
+        close(socket_);
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -79,6 +81,19 @@ bool SimulatedServerClient::connectToServer()
     int error = 0;
     socklen_t size = sizeof error;
     return getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// The server may start listening after the client starts: a refused
+// connection is tried again every 20 ms until the deadline.
+bool SimulatedServerClient::connectToServer()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepTimeoutMs);
+    while (!tryConnect()) {
+        if (std::chrono::steady_clock::now() >= deadline ||
+            waitFor(stop_.fd(), stop_, 20) != Wait::TimedOut)
+            return false;
+    }
+    return true;
 }
 
 bool SimulatedServerClient::sendAll(const std::string &bytes)
