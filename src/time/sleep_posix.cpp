@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
+#include <sys/prctl.h>
 
 namespace mf {
 
@@ -24,6 +25,28 @@ timespec deadlineAfter(uint32_t milliseconds)
     return t;
 }
 
+// The kernel may wake a sleeper up to its timer slack late (50 us by
+// default), half of a typical overshoot; for the one sleep the calling
+// thread asks for 1 ns and then gets its own slack back.
+class FineTimerSlack {
+public:
+    FineTimerSlack() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        if (previous_ > 1)
+            prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~FineTimerSlack()
+    {
+        if (previous_ > 1)
+            prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+    }
+    FineTimerSlack(const FineTimerSlack &) = delete;
+    FineTimerSlack &operator=(const FineTimerSlack &) = delete;
+
+private:
+    int previous_;
+};
+
 } // namespace
 
 void yieldProcessor() { sched_yield(); }
@@ -31,6 +54,7 @@ void yieldProcessor() { sched_yield(); }
 void sleepMilliseconds(uint32_t milliseconds)
 {
     const timespec deadline = deadlineAfter(milliseconds);
+    const FineTimerSlack slack;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }
