@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# check-package.sh [build dir]: builds the Debian package with CPack from a
+# Release build for /usr (default build dir: build/package), unpacks it with
+# dpkg-deb -x into a scratch folder (nothing is installed onto the machine),
+# checks that it holds the library, the headers, the CMake package, the
+# pkg-config file and the tools, builds the tiny consumer project against the
+# unpacked tree with CMake and with pkg-config, and runs the packaged mfhost.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/package}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_WERROR=ON >/dev/null
+cmake --build "$build"
+rm -f "$build"/macrofunction_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/macrofunction_*.deb)
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Architecture\|Depends\):/  \1:/p'
+
+dpkg-deb -x "$deb" "$scratch/root"
+usr=$scratch/root/usr
+libdir=$usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+for f in "$libdir/libMacroFunction.so.1" "$libdir/libMacroFunction.so" \
+         "$usr/include/MacroFunction.h" "$usr/include/QextSerialPort.h" \
+         "$libdir/cmake/MacroFunction/MacroFunctionConfig.cmake" \
+         "$libdir/pkgconfig/macrofunction.pc" "$usr/bin/mfcall" "$usr/bin/mfhost"; do
+    if [ ! -e "$f" ]; then
+        echo "check-package: $(basename "$deb") lacks ${f#"$scratch/root"}" >&2
+        exit 1
+    fi
+done
+
+cmake -S "$root/tests/consumer" -B "$scratch/consumer-build" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+cmake --build "$scratch/consumer-build" >/dev/null
+LD_LIBRARY_PATH="$libdir" "$scratch/consumer-build/consumer"
+
+# The .pc file names /usr; point pkg-config at the unpacked tree.
+pc() { PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --define-variable=prefix="$usr" "$@" macrofunction; }
+c++ -std=c++20 "$root/tests/consumer/main.cpp" $(pc --cflags --libs) -o "$scratch/consumer-pc"
+LD_LIBRARY_PATH="$(pc --variable=libdir)" "$scratch/consumer-pc"
+
+# The packaged host runs the whole demo against the packaged library.
+if ! "$usr/bin/mfhost" --library "$libdir/libMacroFunction.so.1" >"$scratch/demo.txt" 2>&1; then
+    cat "$scratch/demo.txt"
+    echo "check-package: the packaged mfhost failed" >&2
+    exit 1
+fi
+echo "packaged $(tail -n 1 "$scratch/demo.txt")"
+echo "check-package: $(basename "$deb") is complete and usable"
