@@ -1,7 +1,95 @@
 #include "args.h"
 
-namespace mfcall {
+#include <cinttypes>
+#include <cstdio>
 
-std::span<const Command> timeCommands() { return {}; }
+namespace mfcall {
+namespace {
+
+using Fields6 = void (*)(int32_t *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *);
+using GetTimeFn = void (*)(uint32_t, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *,
+                           int32_t *);
+using FromFields = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+using Stamp = uint32_t (*)();
+using DelayFn = void (*)(uint32_t);
+
+// The one flag that lets SETSYSTIME through to the machine's clock.
+constexpr char kReallySetClock[] = "--really-set-clock";
+
+struct Fields {
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+void printFields(const Fields &f)
+{
+    std::printf("  local = %04" PRId32 "-%02" PRId32 "-%02" PRId32 " %02" PRId32 ":%02" PRId32
+                ":%02" PRId32 "\n",
+                f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+void printStamp(const std::string &call, uint32_t stamp)
+{
+    std::printf("%s = %" PRIu32 " (0x%08" PRIX32 ")\n", call.c_str(), stamp, stamp);
+}
+
+void getTime(void *symbol, const Args &a)
+{
+    Fields f;
+    const auto stamp = static_cast<uint32_t>(parseInt(a[0]));
+    as<GetTimeFn>(symbol)(stamp, &f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
+    printVoid(callText("GetTime", a));
+    printFields(f);
+}
+
+void makeTime(void *symbol, const Args &a)
+{
+    const int32_t stamp = as<FromFields>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2]),
+                                                 parseInt(a[3]), parseInt(a[4]), parseInt(a[5]));
+    printStamp(callText("MakeTime", a), static_cast<uint32_t>(stamp));
+}
+
+void currentTime(void *symbol, const Args &a)
+{
+    printStamp(callText("CurrentTime", a), as<Stamp>(symbol)());
+}
+
+void getSysTime(void *symbol, const Args &a)
+{
+    Fields f;
+    as<Fields6>(symbol)(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
+    printVoid(callText("GETSYSTIME", a));
+    printFields(f);
+}
+
+void setSysTime(void *symbol, const Args &a)
+{
+    if (a[6] != kReallySetClock)
+        throw UsageError(std::string("SETSYSTIME changes this machine's clock; its last argument "
+                                     "must be ") +
+                         kReallySetClock);
+    const Args fields(a.begin(), a.begin() + 6);
+    printInt(callText("SETSYSTIME", fields),
+             as<FromFields>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2]),
+                                    parseInt(a[3]), parseInt(a[4]), parseInt(a[5])));
+}
+
+void delay(void *symbol, const Args &a)
+{
+    as<DelayFn>(symbol)(static_cast<uint32_t>(parseInt(a[0])));
+    printVoid(callText("DELAY", a));
+}
+
+const Command kCommands[] = {
+    {"GetTime", "stamp", 1, getTime},
+    {"MakeTime", "year month day hour minute second", 6, makeTime},
+    {"CurrentTime", "", 0, currentTime},
+    {"GETSYSTIME", "", 0, getSysTime},
+    {"SETSYSTIME", "year month day hour minute second --really-set-clock", 7, setSysTime},
+    {"DELAY", "milliseconds", 1, delay},
+};
+
+} // namespace
+
+std::span<const Command> timeCommands() { return kCommands; }
 
 } // namespace mfcall
