@@ -13,6 +13,8 @@
 
 namespace {
 
+using ByteCount = decltype(QByteArray().size());
+
 class FakePort : public QextSerialPort {
 public:
     explicit FakePort(QByteArray waiting = {}) : pending(std::move(waiting))
@@ -38,7 +40,7 @@ protected:
         readSizes.push_back(maxSize);
         if (readFails)
             return -1;
-        const qint64 n = std::min<qint64>(maxSize, pending.size());
+        const auto n = static_cast<ByteCount>(std::min<qint64>(maxSize, pending.size()));
         std::copy_n(pending.constData(), n, data);
         pending.remove(0, n);
         return n;
@@ -46,15 +48,15 @@ protected:
     qint64 writeData(const char *data, qint64 size) override
     {
         writeSizes.push_back(size);
-        written.append(data, size);
+        written.append(data, static_cast<ByteCount>(size));
         return size;
     }
 };
 
-QByteArray pattern(qsizetype size)
+QByteArray pattern(ByteCount size)
 {
     QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
+    for (ByteCount i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 13 + i / 256) & 0xFF);
     return bytes;
 }

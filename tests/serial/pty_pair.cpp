@@ -59,12 +59,12 @@ PtyPair::~PtyPair()
 void PtyPair::deviceSends(const QByteArray &bytes) const
 {
     const auto end = Clock::now() + kDeadline;
-    qsizetype done = 0;
+    ByteCount done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(master_, bytes.constData() + done,
                                     static_cast<size_t>(bytes.size() - done));
         if (put > 0)
-            done += put;
+            done += static_cast<ByteCount>(put);
         else if (errno != EAGAIN && errno != EINTR)
             break;
         else if (!waitFor(master_, POLLOUT, end))
@@ -73,7 +73,7 @@ void PtyPair::deviceSends(const QByteArray &bytes) const
     ASSERT_EQ(done, bytes.size()) << "the port side stopped taking bytes";
 }
 
-QByteArray PtyPair::deviceReceives(qsizetype count) const
+QByteArray PtyPair::deviceReceives(ByteCount count) const
 {
     const auto end = Clock::now() + kDeadline;
     QByteArray got;
@@ -81,7 +81,7 @@ QByteArray PtyPair::deviceReceives(qsizetype count) const
     while (got.size() < count) {
         const ssize_t n = ::read(master_, chunk, sizeof chunk);
         if (n > 0)
-            got.append(chunk, n);
+            got.append(chunk, static_cast<ByteCount>(n));
         else if ((n < 0 && errno != EAGAIN && errno != EINTR) || !waitFor(master_, POLLIN, end))
             break;
     }
@@ -94,7 +94,7 @@ QByteArray PtyPair::deviceDrains() const
     char chunk[4096];
     ssize_t n = 0;
     while ((n = ::read(master_, chunk, sizeof chunk)) > 0)
-        got.append(chunk, n);
+        got.append(chunk, static_cast<ByteCount>(n));
     return got;
 }
 
@@ -126,10 +126,10 @@ bool waitReadable(const mfhost::PosixSerialPort &port)
     return waitFor(port.descriptor(), POLLIN, Clock::now() + kDeadline);
 }
 
-QByteArray patternBytes(qsizetype size, int seed)
+QByteArray patternBytes(ByteCount size, int seed)
 {
     QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
+    for (ByteCount i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251 + seed) & 0xFF);
     return bytes;
 }

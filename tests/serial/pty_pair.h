@@ -13,6 +13,9 @@
 
 namespace mftest {
 
+// QByteArray's own size type: int with Qt 5, qsizetype with Qt 6.
+using ByteCount = decltype(QByteArray().size());
+
 // Long enough that only a hang runs past it.
 constexpr std::chrono::milliseconds kDeadline{5000};
 
@@ -30,7 +33,7 @@ public:
     // The device sends: every byte, waiting for room.
     void deviceSends(const QByteArray &bytes) const;
     // Bytes the device received, until count arrived or the deadline.
-    QByteArray deviceReceives(qsizetype count) const;
+    QByteArray deviceReceives(ByteCount count) const;
     // Whatever the device has received by now, without waiting.
     QByteArray deviceDrains() const;
 
@@ -58,7 +61,7 @@ bool waitReadable(const mfhost::PosixSerialPort &port);
 
 // Bytes 0..255 over and over, shifted by seed, so that a lost, doubled or
 // reordered stretch shows.
-QByteArray patternBytes(qsizetype size, int seed = 0);
+QByteArray patternBytes(ByteCount size, int seed = 0);
 
 } // namespace mftest
 
