@@ -3,27 +3,31 @@
 #ifndef MF_TIME_CALENDAR_H
 #define MF_TIME_CALENDAR_H
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 
 #include <cstdint>
+#include <optional>
 
 namespace mf {
 
 // The stamp that stands for "no moment"; no moment in range maps to it.
 inline constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 
-// The local moment at which the clock shows exactly date and time; invalid
-// for an hour the clock skips.
-QDateTime existingLocalMoment(QDate date, QTime time);
+// The first UTC second at which the local clock shows exactly date and
+// time; none for a time the clock skips (daylight-saving time begins).
+std::optional<qint64> firstUtcSecondShowing(QDate date, QTime time);
 
-// The local moment of the fields: invalid for a date that does not exist,
-// midnight of the date for an invalid time of day.
-QDateTime momentOfFields(int32_t year, int32_t month, int32_t day,
-                         int32_t hour, int32_t minute, int32_t second);
+// The stamp of local fields: kNoStamp for a date that does not exist, a
+// skipped local time, or a moment outside the stamp range; an invalid time
+// of day stands for midnight of the date.
+uint32_t stampOfFields(int32_t year, int32_t month, int32_t day,
+                       int32_t hour, int32_t minute, int32_t second);
 
-// The stamp of a moment in 1970-01-01 00:00:00 .. 2106-02-07 06:28:14 UTC;
-// kNoStamp for an invalid moment and for any moment outside.
-uint32_t stampOf(const QDateTime &moment);
+// Seconds in 1970-01-01 00:00:00 .. 2106-02-07 06:28:14 UTC as a stamp;
+// kNoStamp for anything else.
+uint32_t stampOfSeconds(std::optional<qint64> seconds);
 
 // Stores year, month, day, hour, minute and second of a local reading.
 void storeFields(const QDateTime &local, int32_t *year, int32_t *month, int32_t *day,

@@ -14,10 +14,10 @@ void GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
 uint32_t MakeTime(int32_t year, int32_t month, int32_t day,
                   int32_t hour, int32_t minute, int32_t second)
 {
-    return mf::stampOf(mf::momentOfFields(year, month, day, hour, minute, second));
+    return mf::stampOfFields(year, month, day, hour, minute, second);
 }
 
 // Whole seconds, cut: the millisecond count divides toward zero.
-uint32_t CurrentTime(void) { return mf::stampOf(QDateTime::currentDateTimeUtc()); }
+uint32_t CurrentTime(void) { return mf::stampOfSeconds(QDateTime::currentSecsSinceEpoch()); }
 
 } // extern "C"

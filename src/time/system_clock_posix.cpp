@@ -3,9 +3,6 @@
 #include "time/calendar.h"
 #include "time/clock_write.h"
 
-#include <QDate>
-#include <QTime>
-
 // There is no call that takes local fields: the fields that a local-time
 // setter refuses are refused here, before the operating system is asked,
 // and the rest go to the clock as a UTC second count.
@@ -25,11 +22,10 @@ bool setLocalClock(const ClockFields &fields)
 {
     if (!fieldsInRange(fields))
         return false;
-    const QDateTime moment = existingLocalMoment(QDate(fields.year, fields.month, fields.day),
-                                                 QTime(fields.hour, fields.minute, fields.second));
-    if (!moment.isValid())
-        return false;
-    return writeRealtimeClock(moment.toSecsSinceEpoch());
+    const std::optional<qint64> utc =
+        firstUtcSecondShowing(QDate(fields.year, fields.month, fields.day),
+                              QTime(fields.hour, fields.minute, fields.second));
+    return utc && writeRealtimeClock(*utc);
 }
 
 } // namespace mf

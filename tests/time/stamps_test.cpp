@@ -41,15 +41,19 @@ TEST_F(ZoneTest, NewYearOf1970LiesBeforeTheEpochEastOfUtc)
     EXPECT_EQ(MakeTime(1970, 1, 1, 0, 0, 0), zone->newYear1970);
 }
 
-TEST_F(ZoneTest, SkippedLocalTimeHasNoStampAndRepeatedOneGivesEitherMoment)
+TEST_F(ZoneTest, SkippedLocalTimeHasNoStampAndRepeatedOneGivesItsFirstMoment)
 {
     if (!zone->hasDaylightSaving)
         GTEST_SKIP() << zone->tz << " has no daylight-saving time";
     EXPECT_EQ(makeTime(zone->skipped), kAllOnes);
-    const uint32_t stamp = makeTime(zone->repeated);
-    EXPECT_TRUE(stamp == zone->repeatedFirst || stamp == zone->repeatedSecond) << stamp;
     EXPECT_EQ(getTime(zone->repeatedFirst), zone->repeated);
     EXPECT_EQ(getTime(zone->repeatedSecond), zone->repeated);
+    // The same answer whatever was converted before.
+    EXPECT_EQ(makeTime(zone->repeated), zone->repeatedFirst);
+    makeTime(getTime(zone->repeatedSecond + 3600));
+    EXPECT_EQ(makeTime(zone->repeated), zone->repeatedFirst);
+    makeTime(getTime(zone->repeatedFirst - 3600));
+    EXPECT_EQ(makeTime(zone->repeated), zone->repeatedFirst);
 }
 
 TEST(Stamps, DatesThatDoNotExistGiveAllOnes)

@@ -136,7 +136,7 @@ TEST_F(SetSysTime, FieldsOfGetSysTimeSetTheStartOfThatSecond)
     FAIL() << "no two readings within one second";
 }
 
-TEST_F(SetSysTime, SkippedLocalTimeIsRefusedAndRepeatedOneSetsEitherMoment)
+TEST_F(SetSysTime, SkippedLocalTimeIsRefusedAndRepeatedOneSetsItsFirstMoment)
 {
     const Zone *zone = currentZone();
     if (!zone || !zone->hasDaylightSaving)
@@ -145,8 +145,7 @@ TEST_F(SetSysTime, SkippedLocalTimeIsRefusedAndRepeatedOneSetsEitherMoment)
     EXPECT_TRUE(g_written.empty());
     EXPECT_NE(setSysTime(zone->repeated), 0);
     ASSERT_EQ(g_written.size(), 1u);
-    EXPECT_TRUE(g_written[0] == zone->repeatedFirst || g_written[0] == zone->repeatedSecond)
-        << g_written[0];
+    EXPECT_EQ(g_written[0], int64_t{zone->repeatedFirst});
 }
 
 } // namespace
