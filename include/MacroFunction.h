@@ -211,15 +211,23 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
 
 /* ---- Date, time and delay ---------------------------------------------- */
 /* Time stamps are unsigned seconds since 1970-01-01 00:00:00 UTC; calendar
- * fields are local time: year, month 1..12, day, hour, minute, second. */
+ * fields are local time: year, month 1..12, day, hour, minute, second, under
+ * the zone of TZ or /etc/localtime (the zone database's rules, also after
+ * 2037, with Qt 5 as with Qt 6). Every pointer must point to a writable
+ * 32-bit integer; none is tested for null. */
 
-/* Splits a stamp into local calendar fields through six int pointers. */
+/* Splits a stamp into local calendar fields through six int pointers. Every
+ * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of
+ * UTC), 4294967295 is 2106-02-07 06:28:15 UTC. */
 MF_EXPORT void MF_CALL GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
                                int32_t *hour, int32_t *minute, int32_t *second);
 
 /* The stamp of local calendar fields; 4294967295 for a date that does not
  * exist and for a moment outside 1970-01-01 00:00:00 .. 2106-02-07 06:28:14
- * UTC. A valid date with an invalid time of day gives that date's midnight. */
+ * UTC. A valid date with an invalid time of day gives that date's midnight.
+ * The year is taken as given (17 is the year 17, out of range). A local time
+ * the clock skips (daylight-saving time begins) gives 4294967295; one it
+ * shows twice gives the first of its two moments. */
 MF_EXPORT uint32_t MF_CALL MakeTime(int32_t year, int32_t month, int32_t day,
                                     int32_t hour, int32_t minute, int32_t second);
 
@@ -232,11 +240,19 @@ MF_EXPORT void MF_CALL GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
 
 /* Sets the system clock from local fields (low 16 bits of each), with
  * milliseconds 0. Result: nonzero when set, 0 when the fields name no valid
- * moment or the process may not set the clock. */
+ * moment or the process may not set the clock. Refused, clock untouched:
+ * year outside 1601..30827, month outside 1..12, a day the month does not
+ * have, hour above 23, minute or second above 59, a skipped local time. A
+ * time shown twice sets its first moment. On Linux the process needs
+ * CAP_SYS_TIME, and the kernel refuses moments before 1970 and after about
+ * 2232. */
 MF_EXPORT int32_t MF_CALL SETSYSTIME(int32_t year, int32_t month, int32_t day,
                                      int32_t hour, int32_t minute, int32_t second);
 
-/* Suspends the calling thread for milliseconds (unsigned); 0 yields. */
+/* Suspends the calling thread for milliseconds (unsigned), the full time even
+ * when signals arrive meanwhile; 0 yields the processor and returns. Every
+ * value is a finite pause: 4294967295 (-1) waits about 49.7 days, never
+ * forever. Holds no lock. */
 MF_EXPORT void MF_CALL DELAY(uint32_t milliseconds);
 
 /* ---- Serial ports ------------------------------------------------------ */
