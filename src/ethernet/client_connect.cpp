@@ -36,6 +36,8 @@ int32_t InitEthernet(const char *host, int32_t port)
     // From here on the application thread's event loop services it.
     if (const QCoreApplication *app = QCoreApplication::instance())
         socket->moveToThread(app->thread());
+    else
+        mf::leaveWithoutThread(socket);
     return 1;
 }
 

@@ -23,6 +23,21 @@ bool servicedElsewhere(const QTcpSocket *socket)
     return socket->thread() == appThread && QThread::currentThread() != appThread;
 }
 
+void leaveWithoutThread(QTcpSocket *socket) { socket->moveToThread(nullptr); }
+
+TakenByCaller::TakenByCaller(QTcpSocket *socket)
+    : taken_(socket->thread() ? nullptr : socket)
+{
+    if (taken_)
+        taken_->moveToThread(QThread::currentThread());
+}
+
+TakenByCaller::~TakenByCaller()
+{
+    if (taken_)
+        taken_->moveToThread(nullptr);
+}
+
 void pumpSocket(QTcpSocket *socket)
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
@@ -34,19 +49,19 @@ void pumpSocket(QTcpSocket *socket)
 void releaseSocket(QTcpSocket *socket)
 {
     if (!servicedElsewhere(socket)) {
+        if (!socket->thread())
+            socket->moveToThread(QThread::currentThread());
         socket->flush();
         delete socket;
         return;
     }
     // The application object as the call's receiver: a socket must not be
     // deleted while it is itself delivering the call.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [socket] {
-            socket->flush();
-            delete socket;
-        },
-        Qt::BlockingQueuedConnection);
+    mf::runBlocking(QCoreApplication::instance(), [socket] {
+        socket->flush();
+        delete socket;
+        return 0;
+    });
 }
 
 } // namespace mf

@@ -199,7 +199,7 @@ TEST_F(ClientConnection, EightMebibytesEachWayArriveOnceAndInOrder)
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
         std::vector<uint8_t> buffer(65535);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         qsizetype written = 0;
         while (received.size() < kTotal && std::chrono::steady_clock::now() < deadline) {
             if (written < kTotal) {
