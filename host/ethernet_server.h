@@ -2,7 +2,7 @@
 // macros send through the mailbox and whose received bytes the macros fetch.
 // It runs on a thread of its own with its own event loop, so it works
 // whatever the application thread does; every member may be called from any
-// thread.
+// thread. As every Qt event loop it needs the application object to exist.
 #ifndef MF_HOST_ETHERNET_SERVER_H
 #define MF_HOST_ETHERNET_SERVER_H
 
