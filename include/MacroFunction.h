@@ -256,30 +256,36 @@ MF_EXPORT int32_t MF_CALL SETSYSTIME(int32_t year, int32_t month, int32_t day,
 MF_EXPORT void MF_CALL DELAY(uint32_t milliseconds);
 
 /* ---- Serial ports ------------------------------------------------------ */
-/* portIndex 0 selects firstPort, 1 selects secondPort; any other index is
- * bad (judged first), a selected null pointer is a missing port. The other
- * pointer is never touched and may be null or stale. */
+/* The ports are the host's own objects, as QextSerialPort.h describes them,
+ * borrowed for the call. portIndex 0 selects firstPort, 1 selects
+ * secondPort; any other index is bad (judged first), a selected null
+ * pointer is a missing port. The other pointer is never touched and may be
+ * null or stale. Nothing is buffered or kept between calls. */
 
-/* Bytes waiting on the port; 0 when it cannot tell or is not open;
- * -1 bad index, -2 missing port. */
+/* Bytes waiting on the port: the low 32 bits, signed, of its non-const
+ * bytesAvailable(); 0 when those bits are all set (it cannot tell) or the
+ * port is not open; -1 bad index, -2 missing port. */
 MF_EXPORT int32_t MF_CALL comByteAvailable(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                            int32_t portIndex);
 
-/* Hands length bytes of data to the port (none for length 0 or less).
- * Result: 1 once handed over (the write result is not examined);
- * 0 for a bad index or a missing port. */
+/* Hands length bytes of data to the port in one QIODevice::write (of none
+ * for length 0 or less; data must hold length bytes). Result: 1 once handed
+ * over, also when the port is not open or takes fewer (the write result is
+ * not examined); 0 for a bad index or a missing port. */
 MF_EXPORT int32_t MF_CALL sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                     int32_t portIndex, const uint8_t *data, int32_t length);
 
-/* Copies the waiting bytes, at most 65535 per call, into destination; any
- * more stay in the port for the next call. Give it 65535 bytes of room, or
- * at least what comByteAvailable last reported plus what may arrive since.
- * Result: bytes stored (0: destination untouched); -1 bad index,
- * -2 missing port. */
+/* Copies the bytes the port delivers now, at most 65535 per call, into
+ * destination from its first byte; any more stay in the port for the next
+ * call. No NUL is added and nothing past the stored bytes is written. Give
+ * it 65535 bytes of room: bytes may arrive between a comByteAvailable and
+ * this call. Result: bytes stored (0 when nothing waits or the port is not
+ * open: destination untouched); -1 bad index, -2 missing port. */
 MF_EXPORT int32_t MF_CALL getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                      int32_t portIndex, uint8_t *destination);
 
-/* Reads and drops the bytes waiting on the port. */
+/* Reads and drops every byte the port delivers now (QIODevice::readAll);
+ * nothing is done for a bad index or a missing port. */
 MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                 int32_t portIndex);
 
