@@ -1,8 +1,12 @@
 #include "MacroFunction.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
+#include <cstdlib>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -129,5 +133,55 @@ TEST(TextWriters, FloatNonFiniteValuesGiveThePlatformText)
         EXPECT_TRUE(out.untouchedAfterText());
     }
 }
+
+// A host may run under a locale whose radix character is not a point (a
+// Qt host on Unix takes LC_NUMERIC from the environment). The locale is
+// built from the system's sources into a temporary directory; without
+// them the test skips.
+class FloatUnderLocale : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        const std::string name = std::string(GetParam()) + ".UTF-8";
+        const std::string command = "localedef -c -i " + std::string(GetParam()) +
+                                    " -f UTF-8 '" + dir_.path().toStdString() + "/" + name +
+                                    "' >/dev/null 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+        setenv("LOCPATH", dir_.path().toLocal8Bit().constData(), 1);
+        if (!std::setlocale(LC_NUMERIC, name.c_str()))
+            GTEST_SKIP() << "cannot build the locale " << name;
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%f", 1.5);
+        if (std::string(probe) == "1.500000")
+            GTEST_SKIP() << name << " writes a point already";
+    }
+    void TearDown() override
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_P(FloatUnderLocale, KeepsAPoint)
+{
+    const FloatCase cases[] = {
+        {1.5f, "1.500000"},
+        {-0.1f, "-0.100000"},
+        {-FLT_MAX, "-340282346638528859811704183484516925440.000000"},
+    };
+    for (const auto &c : cases) {
+        Output out;
+        EXPECT_EQ(FLOAT2ASCII(out.data(), c.value), static_cast<int32_t>(c.text.size()));
+        EXPECT_EQ(out.text(), c.text);
+        EXPECT_TRUE(out.untouchedAfterText()) << c.text;
+    }
+}
+
+// A comma, and a radix of two bytes in UTF-8 (U+066B).
+INSTANTIATE_TEST_SUITE_P(Radix, FloatUnderLocale, testing::Values("de_DE", "ps_AF"));
 
 } // namespace
