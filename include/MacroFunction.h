@@ -154,7 +154,10 @@ MF_EXPORT int32_t MF_CALL BIN2BCD(int32_t value);
  * and their code, sign-extended from 8 bits, is ORed in place of a digit.
  * Result: the low 16 bits of the number (the last four digits), as a signed
  * 16-bit integer; -1 (0xFFFF) for a null text or a count above 16, 0 for a
- * count of 0 or less (the text is then untouched).
+ * count of 0 or less (the text is then untouched). Only these 16 bits are
+ * defined: called through this declaration, the caller's compiler widens
+ * them with the sign; a caller that reads the whole 32-bit result register
+ * finds no meaning in the bits above bit 15.
  */
 MF_EXPORT int16_t MF_CALL ASCII2HEX(uint8_t *text, int32_t count);
 
@@ -185,12 +188,16 @@ MF_EXPORT void MF_CALL DEC2ASCII(uint8_t *output, int32_t value, int32_t width);
  * form one integer divided by ten once for each digit after the last point
  * ("1.2.3" gives 12.3). Any other character gives 0.0. Computed in long
  * double, rounded once to float; a value beyond float range gives infinity.
- * Result: 0.0 for a null text or a count of 0 or less; a lone sign gives a
- * signed zero.
+ * A text whose digits, read as one integer, pass the range of long double
+ * (about 4930 significant digits; 308 where long double is double, as with
+ * MSVC) gives infinity with its sign, even when its points would bring the
+ * value back into range. Result: 0.0 for a null text or a count of 0 or
+ * less; a lone sign gives a signed zero.
  */
 MF_EXPORT float MF_CALL ASCII2FLOAT(const uint8_t *text, int32_t count);
 
 /* Writes value with printf's "%f" (six decimals) and a NUL. Needs 48 bytes.
+ * The decimals follow a point whatever the C locale's radix character.
  * Result: characters written without the NUL, at most 47 for a finite value;
  * infinities and NaN give the C library's "%f" text ("inf", "-nan", ...). */
 MF_EXPORT int32_t MF_CALL FLOAT2ASCII(uint8_t *output, float value);
