@@ -36,7 +36,8 @@ public:
     uint8_t operator[](size_t i) const { return bytes_[i]; }
     bool operator==(const Text &other) const
     {
-        return size_ == other.size_ && (size_ == 0 || std::memcmp(data(), other.data(), size_) == 0);
+        return size_ == other.size_ &&
+               (size_ == 0 || std::memcmp(data(), other.data(), size_) == 0);
     }
 
 private:

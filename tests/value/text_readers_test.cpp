@@ -162,7 +162,8 @@ TEST(TextReaders, FloatTextIsReadOnly)
 
 TEST(TextReaders, FloatTextsBeyondDoubleRangeStayFinite)
 {
-    if (std::numeric_limits<long double>::max_exponent10 <= std::numeric_limits<double>::max_exponent10)
+    using Wide = std::numeric_limits<long double>;
+    if (Wide::max_exponent10 <= std::numeric_limits<double>::max_exponent10)
         GTEST_SKIP() << "long double is no wider than double here";
     // 1 and 400 zeros, the point after the 1: the sum passes 10^308.
     const Bytes one = bytesOf("1." + std::string(400, '0'));
