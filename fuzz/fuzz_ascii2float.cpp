@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const size_t n = static_cast<size_t>(count);
-    const bool signed_ = text[0] == '-' || text[0] == '+';
-    if (!onlyDigitsAndPoints(text, signed_ ? 1 : 0, n))
+    const bool hasSign = text[0] == '-' || text[0] == '+';
+    if (!onlyDigitsAndPoints(text, hasSign ? 1 : 0, n))
         fuzz::require(std::bit_cast<uint32_t>(result) == 0u);
     else
         fuzz::require(std::signbit(result) == (text[0] == '-'));

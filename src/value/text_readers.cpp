@@ -65,8 +65,8 @@ bool readDigits(const uint8_t *text, int32_t start, int32_t count, long double *
     return true;
 }
 
-// One division by ten per decimal. Zero and infinity no longer change, so
-// the loop stops there: a count may ask for two billion decimals.
+// One division by ten per decimal; zero and infinity no longer change, so
+// the loop may stop there.
 long double shiftPoint(long double value, int32_t decimals)
 {
     for (; decimals > 0 && value != 0 && std::isfinite(value); --decimals)
@@ -107,7 +107,7 @@ int32_t ASCII2DEC(uint8_t *text, int32_t count)
 }
 
 // Long double holds the digits exactly up to 2^64 on x86 and keeps texts of
-// up to about 4900 significant digits finite; the one rounding to float is
+// up to about 4930 significant digits finite; the one rounding to float is
 // the last step.
 float ASCII2FLOAT(const uint8_t *text, int32_t count)
 {
