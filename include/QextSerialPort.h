@@ -15,7 +15,7 @@
  * - alive and not used by another thread for the length of each call: the
  *   library takes no lock, the host serialises use of one port.
  *
- * The library uses exactly three operations of a port and nothing else:
+ * The library uses these operations of a port and nothing else:
  *   bytesAvailable()          (below)                       comByteAvailable
  *   QIODevice::write(const char *, qint64), once per call   sendToCom
  *   QIODevice::read(char *, qint64) with at most 65535      getFromCom
