@@ -119,10 +119,13 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        // With repetitions the median comes after the single runs and wins.
         for (const Run &run : runs) {
             const auto it = run.counters.find("per_byte");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                nsPerByte_[run.run_name.function_name] = it->second.value * 1e9;
+            if (it == run.counters.end() ||
+                (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                continue;
+            nsPerByte_[run.run_name.function_name] = it->second.value * 1e9;
         }
         ConsoleReporter::ReportRuns(runs);
     }
