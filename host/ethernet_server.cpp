@@ -1,58 +1,162 @@
 #include "ethernet_server.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace mfhost {
 
+namespace {
+
+// QByteArray counts in int with Qt 5 and in qsizetype with Qt 6.
+using ByteCount = decltype(QByteArray().size());
+
+ByteCount atMostSizeOf(const QByteArray &bytes, qsizetype count)
+{
+    return static_cast<ByteCount>(std::clamp<qsizetype>(count, 0, bytes.size()));
+}
+
+} // namespace
+
+// Work for the server thread passes through tasks under mutex; a posted
+// event only wakes the thread and carries nothing, so every hand-over is
+// ordered by this mutex, which the thread sanitizer sees, rather than by Qt's
+// own event queue, which it does not.
 struct EthernetServer::Impl {
-    QThread thread;
-    // Lives on thread; parent of the listener and, through it, of the clients.
-    QObject *context = nullptr;
-    QTcpServer *listener = nullptr;
-    QList<QTcpSocket *> clients; // touched on thread only
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> tasks;
+    std::uint64_t posted = 0;
+    std::uint64_t done = 0;
+    QObject *receiver = nullptr; // on the server thread; null outside its life
+
     std::atomic<quint16> port{0};
     std::atomic<int> clientCount{0};
 
     mutable std::mutex heldMutex;
     QByteArray held;
 
-    // Runs f on the server thread and returns once it has run. Never called
-    // from that thread.
-    template <typename F>
-    void onThread(F f)
-    {
-        QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
-    }
+    // Touched on the server thread only.
+    QEventLoop *loop = nullptr;
+    QTcpServer *listener = nullptr;
+    QList<QTcpSocket *> clients;
 
-    void keep(const QByteArray &bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        std::lock_guard lock(heldMutex);
-        held.append(bytes);
-    }
+    std::thread thread;
 
+    void run();
+    void runTasks();
+    std::uint64_t post(std::function<void()> task);
+    void call(std::function<void()> task);
+
+    void keep(const QByteArray &bytes);
     void accept();
     void forget(QTcpSocket *socket);
 };
+
+namespace {
+
+// Runs the queued tasks on whatever event reaches it; it never looks inside
+// the event, which the posting thread wrote.
+class TaskReceiver : public QObject {
+public:
+    explicit TaskReceiver(std::function<void()> runTasks) : runTasks_(std::move(runTasks)) {}
+
+    bool event(QEvent *event) override
+    {
+        runTasks_();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> runTasks_;
+};
+
+} // namespace
+
+void EthernetServer::Impl::run()
+{
+    QEventLoop eventLoop;
+    TaskReceiver taskReceiver([this] { runTasks(); });
+    QTcpServer server; // the clients are its children and go with it
+    loop = &eventLoop;
+    listener = &server;
+    QObject::connect(&server, &QTcpServer::newConnection, &taskReceiver, [this] { accept(); });
+    {
+        std::lock_guard lock(mutex);
+        receiver = &taskReceiver;
+    }
+    changed.notify_all();
+    runTasks();
+    eventLoop.exec();
+    std::lock_guard lock(mutex);
+    receiver = nullptr;
+    clients.clear();
+}
+
+void EthernetServer::Impl::runTasks()
+{
+    std::unique_lock lock(mutex);
+    while (!tasks.empty()) {
+        std::function<void()> task = std::move(tasks.front());
+        tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+        ++done;
+    }
+    lock.unlock();
+    changed.notify_all();
+}
+
+std::uint64_t EthernetServer::Impl::post(std::function<void()> task)
+{
+    std::lock_guard lock(mutex);
+    tasks.push_back(std::move(task));
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new QEvent(QEvent::User));
+    return ++posted;
+}
+
+// Never called on the server thread itself.
+void EthernetServer::Impl::call(std::function<void()> task)
+{
+    const std::uint64_t ticket = post(std::move(task));
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return done >= ticket; });
+}
+
+// held never shares its storage with another array: an array shared across
+// threads is freed inside Qt, out of the thread sanitizer's sight. So bytes
+// go in and out as copies.
+void EthernetServer::Impl::keep(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    std::lock_guard lock(heldMutex);
+    held.append(bytes.constData(), bytes.size());
+}
 
 void EthernetServer::Impl::accept()
 {
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
         clients.append(socket);
         clientCount = static_cast<int>(clients.size());
-        QObject::connect(socket, &QTcpSocket::readyRead, context,
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
                          [this, socket] { keep(socket->readAll()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, context,
+        QObject::connect(socket, &QTcpSocket::disconnected, socket,
                          [this, socket] { forget(socket); });
     }
 }
@@ -68,31 +172,24 @@ void EthernetServer::Impl::forget(QTcpSocket *socket)
 
 EthernetServer::EthernetServer() : impl_(std::make_unique<Impl>())
 {
-    impl_->thread.setObjectName(QStringLiteral("EthernetServer"));
-    impl_->thread.start();
-    impl_->context = new QObject;
-    impl_->context->moveToThread(&impl_->thread);
     Impl *impl = impl_.get();
-    impl_->onThread([impl] {
-        impl->listener = new QTcpServer(impl->context);
-        QObject::connect(impl->listener, &QTcpServer::newConnection, impl->context,
-                         [impl] { impl->accept(); });
-    });
+    impl->thread = std::thread([impl] { impl->run(); });
+    std::unique_lock lock(impl->mutex);
+    impl->changed.wait(lock, [impl] { return impl->receiver != nullptr; });
 }
 
 EthernetServer::~EthernetServer()
 {
     Impl *impl = impl_.get();
-    impl_->onThread([impl] { delete impl->context; });
-    impl_->thread.quit();
-    impl_->thread.wait();
+    impl->call([impl] { impl->loop->quit(); });
+    impl->thread.join();
 }
 
 bool EthernetServer::listen(quint16 port, const QHostAddress &address)
 {
     bool ok = false;
     Impl *impl = impl_.get();
-    impl_->onThread([impl, port, &address, &ok] {
+    impl->call([impl, port, &address, &ok] {
         impl->listener->close();
         ok = impl->listener->listen(address, port);
         impl->port = ok ? impl->listener->serverPort() : quint16{0};
@@ -105,7 +202,7 @@ quint16 EthernetServer::port() const { return impl_->port; }
 void EthernetServer::close()
 {
     Impl *impl = impl_.get();
-    impl_->onThread([impl] {
+    impl->call([impl] {
         impl->listener->close();
         impl->port = 0;
         // disconnected may fire at once and edit the list.
@@ -122,14 +219,12 @@ void EthernetServer::send(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     Impl *impl = impl_.get();
-    // Queued calls run in the order they were made: sends keep their order.
-    QMetaObject::invokeMethod(
-        impl_->context,
-        [impl, bytes] {
-            for (QTcpSocket *socket : impl->clients)
-                socket->write(bytes);
-        },
-        Qt::QueuedConnection);
+    // A copy of its own, which the server thread alone then shares with its
+    // sockets. Tasks run in the order they were posted: sends keep their order.
+    impl->post([impl, copy = QByteArray(bytes.constData(), bytes.size())] {
+        for (QTcpSocket *socket : impl->clients)
+            socket->write(copy);
+    });
 }
 
 qsizetype EthernetServer::held() const
@@ -141,13 +236,13 @@ qsizetype EthernetServer::held() const
 QByteArray EthernetServer::peek(qsizetype max) const
 {
     std::lock_guard lock(impl_->heldMutex);
-    return impl_->held.left(max);
+    return QByteArray(impl_->held.constData(), atMostSizeOf(impl_->held, max));
 }
 
 void EthernetServer::drop(qsizetype count)
 {
     std::lock_guard lock(impl_->heldMutex);
-    impl_->held.remove(0, std::min(count, static_cast<qsizetype>(impl_->held.size())));
+    impl_->held.remove(0, atMostSizeOf(impl_->held, count));
 }
 
 void EthernetServer::clear()

@@ -60,8 +60,7 @@ struct MailboxService::Impl {
     }
 
     void run(const std::stop_token &stop);
-    void serve(MailboxWord word, std::optional<Clock::time_point> &seen,
-               const AnswerPolicy &answer);
+    void serve(MailboxWord word, std::optional<Clock::time_point> &seen);
     bool prepare(MailboxWord word);
     bool deliverHeld();
 };
@@ -71,20 +70,20 @@ void MailboxService::Impl::run(const std::stop_token &stop)
     // When each request was first seen pending, for late answers.
     std::array<std::optional<Clock::time_point>, kRequests.size()> seen;
     while (!stop.stop_requested()) {
-        const AnswerPolicy answer = currentPolicy();
         for (std::size_t i = 0; i < kRequests.size(); ++i)
-            serve(kRequests[i], seen[i], answer);
+            serve(kRequests[i], seen[i]);
         std::this_thread::sleep_for(kPollInterval);
     }
 }
 
-void MailboxService::Impl::serve(MailboxWord word, std::optional<Clock::time_point> &seen,
-                                 const AnswerPolicy &answer)
+void MailboxService::Impl::serve(MailboxWord word, std::optional<Clock::time_point> &seen)
 {
     if (record.load(word) != kPending) {
         seen.reset();
         return;
     }
+    // Read after the word: a policy set before a request was raised applies.
+    const AnswerPolicy answer = currentPolicy();
     const auto now = Clock::now();
     if (!seen)
         seen = now;

@@ -54,8 +54,8 @@ public:
     void start();
     void stop();
 
-    // Takes effect at the service's next look at the words, for requests
-    // already pending too.
+    // Applies to every request raised after the call, and from the
+    // service's next look on to those already pending.
     void setPolicy(const AnswerPolicy &policy);
 
 private:

@@ -98,10 +98,10 @@ inline QByteArray receive(QTcpSocket &socket, qsizetype count)
     return receive(socket, count, Clock::now() + milliseconds(10000));
 }
 
-inline QByteArray pattern(qsizetype size, int seed)
+inline QByteArray pattern(int size, int seed)
 {
     QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
+    for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 31 + seed) % 251); // zero bytes included
     return bytes;
 }

@@ -13,11 +13,11 @@ using namespace mftest;
 
 using MailboxExchange = HostFixture;
 
-std::vector<qsizetype> chunkSizes()
+std::vector<int> chunkSizes()
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> size(1, 3000);
-    std::vector<qsizetype> sizes;
+    std::vector<int> sizes;
     for (int i = 0; i < 80; ++i)
         sizes.push_back(i == 40 ? 70000 : size(random)); // one chunk above the cap
     return sizes;
@@ -27,7 +27,7 @@ std::vector<qsizetype> chunkSizes()
 // the next one once the echo has caught up with the one before the last, so
 // that bytes keep arriving between the macro's counts and reads. Result: the
 // echo.
-QByteArray runClient(quint16 port, const QByteArray &stream, const std::vector<qsizetype> &sizes,
+QByteArray runClient(quint16 port, const QByteArray &stream, const std::vector<int> &sizes,
                      Clock::time_point end)
 {
     QTcpSocket socket;
@@ -35,8 +35,8 @@ QByteArray runClient(quint16 port, const QByteArray &stream, const std::vector<q
     if (!socket.waitForConnected(5000))
         return {};
     QByteArray echo;
-    qsizetype sent = 0, previous = 0;
-    for (qsizetype size : sizes) {
+    int sent = 0, previous = 0;
+    for (int size : sizes) {
         echo += receive(socket, previous - echo.size(), end);
         previous = sent;
         socket.write(stream.mid(sent, size));
@@ -49,9 +49,9 @@ QByteArray runClient(quint16 port, const QByteArray &stream, const std::vector<q
 
 TEST_F(MailboxExchange, NothingIsLostOrDuplicatedOverManyExchanges)
 {
-    const std::vector<qsizetype> sizes = chunkSizes();
-    qsizetype total = 0;
-    for (qsizetype size : sizes)
+    const std::vector<int> sizes = chunkSizes();
+    int total = 0;
+    for (int size : sizes)
         total += size;
     const QByteArray stream = pattern(total, 11);
 
