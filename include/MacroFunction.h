@@ -154,10 +154,9 @@ MF_EXPORT int32_t MF_CALL BIN2BCD(int32_t value);
  * and their code, sign-extended from 8 bits, is ORed in place of a digit.
  * Result: the low 16 bits of the number (the last four digits), as a signed
  * 16-bit integer; -1 (0xFFFF) for a null text or a count above 16, 0 for a
- * count of 0 or less (the text is then untouched). Only these 16 bits are
- * defined: called through this declaration, the caller's compiler widens
- * them with the sign; a caller that reads the whole 32-bit result register
- * finds no meaning in the bits above bit 15.
+ * count of 0 or less (the text is then untouched). The result is 16 bits
+ * wide; a caller that reads the whole 32-bit result register finds them
+ * widened with their sign (0xFFFF as -1).
  */
 MF_EXPORT int16_t MF_CALL ASCII2HEX(uint8_t *text, int32_t count);
 

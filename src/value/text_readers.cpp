@@ -34,6 +34,17 @@ uint16_t takeHexDigit(uint8_t &c)
     return static_cast<uint16_t>(digit);
 }
 
+// Hosts that read the whole 32-bit result register of ASCII2HEX see the
+// 16 bits widened with their sign (0xFFFF as -1), not whatever the shifts
+// left above bit 15: the empty asm makes the widened value the one that
+// stays in the register.
+int16_t widenedInRegister(int16_t value)
+{
+    int32_t wide = value;
+    asm("" : "+r"(wide));
+    return static_cast<int16_t>(wide);
+}
+
 // digit * 10^place as a 16-bit term; a term that does not fit counts as
 // -32768. 10^5 already exceeds 16 bits, so from the sixth place on only a
 // zero digit fits.
@@ -89,7 +100,7 @@ int16_t ASCII2HEX(uint8_t *text, int32_t count)
     uint16_t result = 0;
     for (int i = 0; i < n; ++i)
         result = static_cast<uint16_t>((result << 4) | takeHexDigit(text[i]));
-    return static_cast<int16_t>(result);
+    return widenedInRegister(static_cast<int16_t>(result));
 }
 
 int32_t ASCII2DEC(uint8_t *text, int32_t count)

@@ -71,6 +71,19 @@ TEST(TextReaders, HexResultIsASignedSixteenBitValue)
     EXPECT_EQ(ASCII2HEX(nullptr, 2), -1);
 }
 
+// A host that declares the result as a 32-bit int reads the whole register.
+TEST(TextReaders, HexResultRegisterIsWidenedWithTheSign)
+{
+    using WideHex = int32_t (*)(uint8_t *, int32_t);
+    volatile WideHex wide = reinterpret_cast<WideHex>(reinterpret_cast<void *>(&ASCII2HEX));
+    for (const auto &[digits, expected] : {std::pair{"FFFF"s, -1}, {"12345"s, 0x2345},
+                                           {"abcdef"s, -0x3211}, {"7fff"s, 0x7FFF}}) {
+        Bytes text = bytesOf(digits);
+        EXPECT_EQ(wide(text.data(), static_cast<int32_t>(text.size())), expected) << digits;
+    }
+    EXPECT_EQ(wide(nullptr, 1), -1);
+}
+
 TEST(TextReaders, DecimalTable)
 {
     const InPlace cases[] = {
