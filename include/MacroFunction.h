@@ -329,24 +329,33 @@ MF_EXPORT int32_t MF_CALL CountsEthernet(void);
  *   121684 writeRequest   121686 readRequest   121690 countsRequest
  *   121692 countsValue (unsigned)              121694 clearRequest
  * Each call raises its request word to 1 and tests it after each pause of
- * 10 ms, at most 201 times (so at least 2.01 s without an answer). Any value
- * other than 1 is the host's answer; without one the word stays 1.
+ * 10 ms (DELAY(10)), at most 201 times (so at least 2.01 s without an
+ * answer). Any value other than 1 is the host's answer; without one the word
+ * stays 1. The library never lowers a word itself.
+ * record: the host's state record, at least 121696 bytes, at an even
+ * address. The host answers from another thread without a lock: each word is
+ * one 16-bit atomic access, stores release and loads acquire, so what the
+ * host prepares ("tcpread", countsValue) before it stores its answer is seen
+ * with the answer. The library writes and closes "tcpwrite", or clears
+ * countsValue, before it raises the request.
  * These four calls must not overlap one another.
  */
 
-/* Writes length bytes of data to "tcpwrite" (emptied first), then raises
- * writeRequest. Result: 1 answered, 0 not answered, -1 when "tcpwrite"
- * cannot be created (the mailbox is then not touched). */
+/* Writes length bytes of data to "tcpwrite" (emptied first; none for a
+ * length of 0 or less), then raises writeRequest. The file keeps the bytes
+ * afterwards, answered or not. Result: 1 answered, 0 not answered, -1 when
+ * "tcpwrite" cannot be created (the mailbox is then not touched). */
 MF_EXPORT int32_t MF_CALL ServerwriteEthernet(const uint8_t *data, int32_t length, void *record);
 
 /* Raises readRequest; once answered copies the whole of "tcpread" into
- * buffer, which must hold the whole file (the host decides its size).
- * Result: bytes copied; 0 when not answered, when "tcpread" cannot be
- * opened or is empty (the buffer is then untouched). */
+ * buffer, no NUL added, which must hold the whole file: the host decides its
+ * size (the reference host writes at most 65535 bytes). Without an answer the
+ * file is not opened. Result: bytes copied; 0 when not answered, when
+ * "tcpread" cannot be opened or is empty (the buffer is then untouched). */
 MF_EXPORT int32_t MF_CALL ServerreadEthernet(uint8_t *buffer, void *record);
 
-/* Clears countsValue, raises countsRequest. Result: countsValue (0..65535)
- * once answered; 0 when not answered. */
+/* Clears countsValue, raises countsRequest. Result: countsValue, unsigned
+ * (0..65535), once answered; 0 when not answered, as for a count of 0. */
 MF_EXPORT int32_t MF_CALL ServerCountsEthernet(void *record);
 
 /* Raises clearRequest. Result: 1 answered, 0 not answered. */
