@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 shopt -s nullglob
 for fuzzer in "$dir"/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
     work=$(mktemp -d)
     [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$work/"

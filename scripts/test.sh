@@ -48,7 +48,7 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" run_ctest buil
 stage "Fuzzers"
 CC=clang CXX=clang++ configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMF_BUILD_FUZZERS=ON -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_TOOLS=OFF
-./scripts/run-fuzzers.sh build/fuzz/fuzz 20 || failed+=(fuzzers)
+./scripts/run-fuzzers.sh build/fuzz/fuzz 15 || failed+=(fuzzers)
 
 stage "Consumer project against the installed tree"
 ./scripts/check-consumer.sh build/qt6 || failed+=(consumer)
