@@ -53,11 +53,14 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
+    // The library never closes its current connection: end it from here.
     ~EchoPeer()
     {
         shutdown(listener_, SHUT_RDWR);
-        close(listener_);
+        if (const int fd = client_.load(); fd >= 0)
+            shutdown(fd, SHUT_RDWR);
         thread_.join();
+        close(listener_);
     }
     uint16_t port() const { return port_; }
 
@@ -68,32 +71,30 @@ private:
             const int fd = accept(listener_, nullptr, nullptr);
             if (fd < 0)
                 return;
+            client_ = fd;
             const int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             char buffer[65536];
             for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
                 if (write(fd, buffer, static_cast<size_t>(n)) != n)
                     break;
+            client_ = -1;
             close(fd);
         }
     }
 
     int listener_ = -1;
+    std::atomic<int> client_{-1};
     uint16_t port_ = 0;
     std::thread thread_;
 };
 
-EchoPeer &libraryPeer()
-{
-    static EchoPeer peer;
-    return peer;
-}
+// Made and ended by main, around the run.
+EchoPeer *theLibraryPeer = nullptr;
+EchoPeer *thePlainPeer = nullptr;
 
-EchoPeer &plainPeer()
-{
-    static EchoPeer peer;
-    return peer;
-}
+EchoPeer &libraryPeer() { return *theLibraryPeer; }
+EchoPeer &plainPeer() { return *thePlainPeer; }
 
 const uint8_t kMessage[64] = {1, 2, 3, 0, 5};
 
@@ -192,8 +193,9 @@ BENCHMARK(InitEthernetCall)->Name("InitEthernet")->Unit(benchmark::kMicrosecond)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    libraryPeer();
-    plainPeer();
+    EchoPeer libraryEcho, plainEcho;
+    theLibraryPeer = &libraryEcho;
+    thePlainPeer = &plainEcho;
     // The application keeps its own argc and argv; the benchmark edits these.
     int benchArgc = argc;
     std::vector<char *> benchArgv(argv, argv + argc + 1);
