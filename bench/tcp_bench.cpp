@@ -98,16 +98,19 @@ EchoPeer &plainPeer() { return *thePlainPeer; }
 
 const uint8_t kMessage[64] = {1, 2, 3, 0, 5};
 
-void libraryRoundTrip()
+// Result: the readEthernet calls it took.
+int libraryRoundTrip()
 {
     static uint8_t buffer[65535];
     writeEthernet(kMessage, sizeof kMessage);
-    for (int32_t got = 0; got < 64;) {
+    int reads = 0;
+    for (int32_t got = 0; got < 64; ++reads) {
         const int32_t n = readEthernet(buffer);
         if (n < 0)
-            return;
+            break;
         got += n;
     }
+    return reads;
 }
 
 void plainRoundTrip(int fd)
@@ -157,8 +160,9 @@ void RoundTrip64(benchmark::State &state)
     }
     const int fd = plainConnection();
     std::vector<double> library, plain;
+    double reads = 0;
     for (auto _ : state) {
-        library.push_back(timeMicroseconds(libraryRoundTrip));
+        library.push_back(timeMicroseconds([&reads] { reads += libraryRoundTrip(); }));
         plain.push_back(timeMicroseconds([fd] { plainRoundTrip(fd); }));
     }
     close(fd);
@@ -166,6 +170,7 @@ void RoundTrip64(benchmark::State &state)
     state.counters["library_us"] = l;
     state.counters["plain_us"] = p;
     state.counters["ratio"] = p > 0 ? l / p : 0;
+    state.counters["reads_per_trip"] = reads / static_cast<double>(library.size());
 }
 BENCHMARK(RoundTrip64)->Iterations(20000);
 

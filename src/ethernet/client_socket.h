@@ -27,8 +27,9 @@ void ensureEventDispatcher();
 // caller is another thread: socket operations must then run on that thread.
 bool servicedElsewhere(const QTcpSocket *socket);
 
-// Sends what the socket has queued and takes in what has arrived, without
-// waiting. For a socket that no running event loop services for the caller.
+// Sends what the socket has queued and takes in what has reached the
+// machine, without waiting: a call then sees bytes the event loop has not
+// got to yet, and a socket that no event loop services still moves.
 void pumpSocket(QTcpSocket *socket);
 
 // Without an application object a connected socket belongs to no thread,
@@ -98,19 +99,21 @@ auto runBlocking(QObject *context, Op op) -> decltype(op())
     return result;
 }
 
-// Runs op on the socket's own thread and returns its result: a blocking
-// queued call onto the application thread, or a direct call (after a pump)
-// when the socket is the caller's to drive. A blocking call from the
-// socket's own thread would deadlock, one to a thread that has ended would
-// never return.
+// Runs op on the socket's own thread, after a pump, and returns its result:
+// a blocking queued call onto the application thread, or a direct call when
+// the socket is the caller's to drive. A blocking call from the socket's own
+// thread would deadlock, one to a thread that has ended would never return.
 template <typename Op>
 auto onSocketThread(QTcpSocket *socket, Op op) -> decltype(op())
 {
+    auto pumped = [socket, &op] {
+        pumpSocket(socket);
+        return op();
+    };
     if (servicedElsewhere(socket))
-        return runBlocking(socket, op);
+        return runBlocking(socket, pumped);
     const TakenByCaller taken(socket);
-    pumpSocket(socket);
-    return op();
+    return pumped();
 }
 
 // Closes and destroys a socket that InitEthernet replaces, on its own thread,

@@ -1,7 +1,62 @@
+// The client connection exports on a peer named on the command line:
+//   mfcall InitEthernet 127.0.0.1 502 + writeEthernet "00 01 00 00 00 06 FF 03 00 00 00 02"
+//     + DELAY 50 + CountsEthernet + readEthernet
+// mfcall has no Qt application object: the connection stays with mfcall's
+// own thread, and each data call sends and takes in what it can at once.
 #include "args.h"
 
-namespace mfcall {
+#include <vector>
 
-std::span<const Command> ethernetCommands() { return {}; }
+namespace mfcall {
+namespace {
+
+using InitFn = int32_t (*)(const char *, int32_t);
+using WriteFn = int32_t (*)(const uint8_t *, int32_t);
+using ReadFn = int32_t (*)(uint8_t *);
+using NoArgFn = int32_t (*)();
+
+// readEthernet copies at most this much per call.
+constexpr size_t kMaxDelivery = 65535;
+
+void initEthernet(void *symbol, const Args &a)
+{
+    printInt(callText("InitEthernet", a), as<InitFn>(symbol)(a[0].c_str(), parseInt(a[1])));
+}
+
+void writeEthernet(void *symbol, const Args &a)
+{
+    const std::vector<uint8_t> data = parseHex(a[0]);
+    printInt(callText("writeEthernet", a),
+             as<WriteFn>(symbol)(data.data(), static_cast<int32_t>(data.size())));
+}
+
+void readEthernet(void *symbol, const Args &a)
+{
+    std::vector<uint8_t> buffer(kMaxDelivery);
+    const int32_t n = as<ReadFn>(symbol)(buffer.data());
+    printInt(callText("readEthernet", a), n);
+    if (n > 0)
+        printBytes("bytes", {buffer.data(), static_cast<size_t>(n)});
+}
+
+template <const char *Name>
+void noArg(void *symbol, const Args &a)
+{
+    printInt(callText(Name, a), as<NoArgFn>(symbol)());
+}
+
+constexpr char kClearEthernet[] = "ClearEthernet", kCountsEthernet[] = "CountsEthernet";
+
+const Command kCommands[] = {
+    {"InitEthernet", "host port", 2, initEthernet},
+    {"writeEthernet", "hexbytes", 1, writeEthernet},
+    {"readEthernet", "", 0, readEthernet},
+    {kClearEthernet, "", 0, noArg<kClearEthernet>},
+    {kCountsEthernet, "", 0, noArg<kCountsEthernet>},
+};
+
+} // namespace
+
+std::span<const Command> ethernetCommands() { return kCommands; }
 
 } // namespace mfcall
