@@ -1,0 +1,12 @@
+# MacroFunction.dll for 32-bit Windows (MinGW). The module-definition file
+# fixes the export table, names and ordinals: with it the linker exports
+# nothing else, neither what Qt's headers mark for export nor decorated
+# aliases. The file name carries no "lib" prefix and no version; the import
+# library is libMacroFunction.dll.a as MinGW linkers look for it.
+set(mf_def_file ${PROJECT_SOURCE_DIR}/src/frame/MacroFunction.def)
+target_sources(MacroFunction PRIVATE ${mf_def_file})
+set_target_properties(MacroFunction PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME MacroFunction)
+set_property(TARGET MacroFunction APPEND PROPERTY LINK_DEPENDS ${mf_def_file})
+target_link_options(MacroFunction PRIVATE -Wl,--no-undefined)

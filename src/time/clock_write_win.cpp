@@ -1,0 +1,7 @@
+#include "time/clock_write_win.h"
+
+namespace mf {
+
+bool writeLocalClock(const SYSTEMTIME &local) { return SetLocalTime(&local) != FALSE; }
+
+} // namespace mf
