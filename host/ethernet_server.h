@@ -35,9 +35,9 @@ public:
     // them; with no client they are dropped.
     void send(const QByteArray &bytes);
 
-    // Received bytes held, from all clients in arrival order. Only the
-    // mailbox service removes them, so a peek followed by a drop of the same
-    // count removes exactly the bytes it saw.
+    // Received bytes held, from all clients in arrival order, without a
+    // bound. Only the mailbox service removes them, so a peek followed by a
+    // drop of the same count removes exactly the bytes it saw.
     qsizetype held() const;
     QByteArray peek(qsizetype max) const;
     void drop(qsizetype count);

@@ -87,7 +87,9 @@ void MailboxService::Impl::serve(MailboxWord word, std::optional<Clock::time_poi
     const auto now = Clock::now();
     if (!seen)
         seen = now;
-    if (answer.when == AnswerPolicy::When::Never ||
+    // An answer of 1 would leave the request pending and have it served
+    // again at every look: it is taken as never answering.
+    if (answer.when == AnswerPolicy::When::Never || answer.answer == kPending ||
         (answer.when == AnswerPolicy::When::Late && now - *seen < answer.delay))
         return;
     // The store publishes what prepare() wrote.

@@ -32,7 +32,7 @@ struct AnswerPolicy {
     When when = When::AtOnce;
     // Late: how long after the service first sees a word at 1 it answers.
     std::chrono::milliseconds delay{0};
-    // Stored in the request word; 1 would leave the request pending.
+    // Stored in the request word; 1 is taken as Never.
     uint16_t answer = 0;
 };
 
