@@ -1,6 +1,10 @@
 // One mailbox request answered at once by the host's service, end to end:
 // the one 10 ms pause plus what the exchange itself costs. Each repetition
 // times a single call, so the aggregates give the median of single calls.
+// The files live under TMPDIR. On ext4, emptying "tcpwrite" waits for the
+// write-back of its previous contents, which the file system starts when a
+// file emptied by truncation is closed: about 1 ms per ServerwriteEthernet
+// that tmpfs does not have.
 #include "MacroFunction.h"
 #include "../host/ethernet_server.h"
 #include "../host/mailbox_service.h"
