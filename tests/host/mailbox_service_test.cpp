@@ -60,9 +60,11 @@ TEST_F(MailboxService, WriteReachesEveryClientExactly)
 
 TEST_F(MailboxService, AReadThatCannotWriteTheFileDropsNothing)
 {
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "needs /dev/full, a device every write to fails";
     auto client = connectClient();
     sendAndWait(*client, "keep me", 7);
-    // Every write to it fails, while the name itself can be removed.
+    // Every write through the link fails, while the link itself can be removed.
     ASSERT_TRUE(QFile::link("/dev/full", dir.file("tcpread")));
     EXPECT_EQ(readMailbox(rec()), QByteArray());
     EXPECT_EQ(server.held(), 7);
