@@ -296,17 +296,31 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
                                 int32_t portIndex);
 
 /* ---- TCP client connection --------------------------------------------- */
-/* One connection of the library's own. Until the first InitEthernet there
- * is no socket. These five calls must not overlap one another. */
+/*
+ * One connection of the library's own. Until the first InitEthernet there
+ * is no socket. These five calls must not overlap one another.
+ * Once connected, the socket belongs to the thread of the Qt application
+ * object, whose event loop services it: a call from another thread runs its
+ * socket operation there and waits for it (some tens of microseconds), so
+ * that thread's event loop must be running. A call from the application
+ * thread itself works directly. Every data call first sends what is queued
+ * and takes in what has reached the machine, without waiting for the
+ * network. Without an application object the socket stays with the caller,
+ * and the calls drive it the same way.
+ */
 
 /* Opens a new connection to host (NUL-terminated name or address) and port
- * (low 16 bits), waiting at most 100 ms. A socket it replaces is closed.
- * Result: 1 when connected, 0 otherwise (the unconnected socket becomes the
- * current one). */
+ * (low 16 bits), waiting at most 100 ms for it; a name is looked up first,
+ * which that wait does not bound, and its addresses are tried in turn. The
+ * socket it replaces is closed and released first, so that the old peer
+ * sees the connection end. Result: 1 when connected, 0 otherwise (the
+ * unconnected socket becomes the current one). */
 MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 
-/* Queues length bytes of data for sending. Result: length as passed; 0 when
- * there is no socket. Send failures are not reported. */
+/* Sends length bytes of data (none for 0 or less), queueing what the system
+ * does not take at once. Result: length as passed; 0 when there is no
+ * socket. Send failures, and a socket that is not connected, are not
+ * reported. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
 
 /* Copies the received bytes, at most 65535 per call, into buffer; any more

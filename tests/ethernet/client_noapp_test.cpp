@@ -51,6 +51,14 @@ TEST_F(WithoutApplication, TheCallerDrivesTheConnection)
     EXPECT_EQ(CountsEthernet(), 0);
 }
 
+TEST_F(WithoutApplication, HostNameIsLookedUpWithoutQtsThreadPool)
+{
+    LoopbackPeer peer([](PeerLink &link) { link.echo(); });
+    ASSERT_EQ(InitEthernet("localhost", peer.port()), 1);
+    EXPECT_EQ(write("name"), 4);
+    EXPECT_EQ(readBytes(4), QByteArray("name"));
+}
+
 TEST_F(WithoutApplication, ConnectionMadeOnOneThreadServesAnother)
 {
     LoopbackPeer peer([](PeerLink &link) { link.echo(); });

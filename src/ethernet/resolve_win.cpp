@@ -1,0 +1,52 @@
+#include "ethernet/resolve.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace mf {
+
+namespace {
+
+// Winsock counts its users; this call is one for its duration.
+class WinsockUse {
+public:
+    WinsockUse() { ready_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
+    ~WinsockUse()
+    {
+        if (ready_)
+            WSACleanup();
+    }
+    WinsockUse(const WinsockUse &) = delete;
+    WinsockUse &operator=(const WinsockUse &) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    WSADATA data_{};
+    bool ready_ = false;
+};
+
+} // namespace
+
+std::vector<std::string> numericAddresses(const char *host)
+{
+    std::vector<std::string> addresses;
+    const WinsockUse winsock;
+    if (!winsock.ready())
+        return addresses;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), text, sizeof text,
+                        nullptr, 0, NI_NUMERICHOST) == 0)
+            addresses.emplace_back(text);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+} // namespace mf
