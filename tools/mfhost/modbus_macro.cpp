@@ -61,11 +61,12 @@ void decodeCounter(MacroCalls &m, const uint8_t *data)
                          strf("the two registers, words swapped: count %d", count));
 }
 
-// Looks with comByteAvailable until expected bytes wait, at most about 1 s.
+// Looks with comByteAvailable until expected bytes wait, at most about 2 s:
+// 255 bytes of reply take 0.27 s at 9600 baud.
 void awaitSerialReply(MacroCalls &m, int32_t port, int32_t expected)
 {
     int32_t waiting = 0;
-    for (int look = 0; look < 20 && waiting < expected; ++look) {
+    for (int look = 0; look < 40 && waiting < expected; ++look) {
         m.DELAY(50);
         waiting = m.comByteAvailable(port);
     }
