@@ -69,6 +69,15 @@ TEST(MfhostDevices, TalksOnlyToTheDevicesItIsGiven)
     EXPECT_EQ(client.waitForReply(15000), "OK:hello") << client.error();
 }
 
+TEST(MfhostDevices, AFailedCheckEndsInAFailedLineAndExitStatus1)
+{
+    const uint16_t closed = freeLoopbackPort();
+    const auto run = runMfhost({"--modbus-tcp", "127.0.0.1:" + std::to_string(closed)});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(has(run.output, "FAILED: connected within 100 ms")) << run.output;
+    EXPECT_TRUE(has(run.output, "\nFAILED: 1 of ")) << run.output;
+}
+
 struct BadStart {
     std::vector<std::string> args;
     int status;
