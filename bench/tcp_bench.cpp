@@ -174,6 +174,27 @@ void RoundTrip64(benchmark::State &state)
 }
 BENCHMARK(RoundTrip64)->Iterations(20000);
 
+// Each side alone, for a look at how they disturb each other.
+void RoundTrip64Library(benchmark::State &state)
+{
+    if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    for (auto _ : state)
+        libraryRoundTrip();
+}
+BENCHMARK(RoundTrip64Library)->Unit(benchmark::kMicrosecond);
+
+void RoundTrip64Plain(benchmark::State &state)
+{
+    const int fd = plainConnection();
+    for (auto _ : state)
+        plainRoundTrip(fd);
+    close(fd);
+}
+BENCHMARK(RoundTrip64Plain)->Unit(benchmark::kMicrosecond);
+
 void CountsEthernetCall(benchmark::State &state)
 {
     if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1) {
@@ -191,7 +212,8 @@ void InitEthernetCall(benchmark::State &state)
         if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1)
             state.SkipWithError("no connection");
 }
-BENCHMARK(InitEthernetCall)->Name("InitEthernet")->Unit(benchmark::kMicrosecond);
+// Bounded: each connection leaves a port in TIME_WAIT for a minute.
+BENCHMARK(InitEthernetCall)->Name("InitEthernet")->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace
 

@@ -300,9 +300,10 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * One connection of the library's own. Until the first InitEthernet there
  * is no socket. These five calls must not overlap one another.
  * Once connected, the socket belongs to the thread of the Qt application
- * object, whose event loop services it: a call from another thread runs its
- * socket operation there and waits for it (some tens of microseconds), so
- * that thread's event loop must be running. A call from the application
+ * object, whose event loop services it: a call from another thread posts
+ * its socket operation there and waits for it (yielding the processor for up
+ * to some hundred microseconds, then sleeping), so that thread's event loop
+ * must be running. A call from the application
  * thread itself works directly. Every data call first sends what is queued
  * and takes in what has reached the machine, without waiting for the
  * network. Without an application object the socket stays with the caller,

@@ -3,13 +3,11 @@
 #ifndef MF_ETHERNET_CLIENT_SOCKET_H
 #define MF_ETHERNET_CLIENT_SOCKET_H
 
+#include "ethernet/posted_call.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QTcpSocket>
 #include <QThread>
-
-#include <atomic>
-#include <utility>
 
 namespace mf {
 
@@ -49,60 +47,11 @@ private:
     QTcpSocket *taken_;
 };
 
-// What a blocking queued call carries to the other thread. Qt's mutex and
-// semaphore do the handing over, but out of sight of the memory model's
-// happens-before as a race detector sees it: handed_ orders the copy Qt
-// makes here before its use there, done orders the result and Qt's freeing
-// of that copy (on the caller's side, before invokeMethod returns) after it.
-template <typename Op>
-class BlockingCall {
-public:
-    using Result = decltype(std::declval<Op &>()());
-
-    BlockingCall(Op &op, Result &result, std::atomic<bool> &done)
-        : op_(&op), result_(&result), done_(&done)
-    {
-        handed_.store(true, std::memory_order_release);
-    }
-    BlockingCall(const BlockingCall &other)
-        : op_(other.op_), result_(other.result_), done_(other.done_)
-    {
-        handed_.store(true, std::memory_order_release);
-    }
-    ~BlockingCall() { (void)done_->load(std::memory_order_acquire); }
-    BlockingCall &operator=(const BlockingCall &) = delete;
-
-    void operator()() const
-    {
-        (void)handed_.load(std::memory_order_acquire);
-        *result_ = (*op_)();
-        done_->store(true, std::memory_order_release);
-    }
-
-private:
-    Op *op_;
-    Result *result_;
-    std::atomic<bool> *done_;
-    std::atomic<bool> handed_{false};
-};
-
-// Runs op on context's thread, which is another than the caller's and runs
-// an event loop, and returns its result once it has run.
-template <typename Op>
-auto runBlocking(QObject *context, Op op) -> decltype(op())
-{
-    decltype(op()) result{};
-    std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(context, BlockingCall<Op>(op, result, done),
-                              Qt::BlockingQueuedConnection);
-    (void)done.load(std::memory_order_acquire);
-    return result;
-}
-
 // Runs op on the socket's own thread, after a pump, and returns its result:
-// a blocking queued call onto the application thread, or a direct call when
-// the socket is the caller's to drive. A blocking call from the socket's own
-// thread would deadlock, one to a thread that has ended would never return.
+// a posted call onto the application thread that the caller waits for, or a
+// direct call when the socket is the caller's to drive. Waiting for a call
+// posted to the caller's own thread would never end, nor would one to a
+// thread that has ended.
 template <typename Op>
 auto onSocketThread(QTcpSocket *socket, Op op) -> decltype(op())
 {
@@ -111,7 +60,7 @@ auto onSocketThread(QTcpSocket *socket, Op op) -> decltype(op())
         return op();
     };
     if (servicedElsewhere(socket))
-        return runBlocking(socket, pumped);
+        return runPosted(socket, pumped);
     const TakenByCaller taken(socket);
     return pumped();
 }

@@ -57,7 +57,7 @@ void releaseSocket(QTcpSocket *socket)
     }
     // The application object as the call's receiver: a socket must not be
     // deleted while it is itself delivering the call.
-    mf::runBlocking(QCoreApplication::instance(), [socket] {
+    mf::runPosted(QCoreApplication::instance(), [socket] {
         socket->flush();
         delete socket;
         return 0;

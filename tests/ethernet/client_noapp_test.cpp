@@ -19,6 +19,9 @@ protected:
     {
         QtMessages::install();
         ASSERT_EQ(QCoreApplication::instance(), nullptr);
+        // Qt takes the thread of its first object for the main thread; the
+        // peers' threads must not be it.
+        const QObject first;
         QuietQt::SetUp();
     }
 };
