@@ -5,8 +5,9 @@
 #
 # The ratio is the benchmark's own "ratio" counter when it has one (the
 # library's call against the plain system call); otherwise, in a family of
-# benchmarks named NAME/variant, each variant's time over that of the
-# reference variant NAME/table, NAME/plain or NAME/baseline.
+# benchmarks named NAME/variant (or NAMEVariant), each variant's time over
+# that of the reference variant: NAME/table, NAME/plain, NAME/baseline, or
+# NAMETable, NAMEPlain, NAMEBaseline.
 #
 # BUILD_DIR defaults to build/bench, which is configured (Release) and built
 # first when it holds no benchmark yet. Arguments after it go to every
@@ -62,9 +63,11 @@ jq -r -s '
               "repetitions","repetition_index","threads","iterations","real_time","cpu_time",
               "time_unit","bytes_per_second","items_per_second","label","error_occurred",
               "error_message","aggregate_name","aggregate_unit","program","t","ratio"];
-  def family: .run_name | sub("/[^/]*$"; "");
-  def variant: .run_name | split("/") | last;
-  def reference: variant as $v | ($v == "table" or $v == "plain" or $v == "baseline");
+  def suffix: "(?<v>Library|Plain|Baseline|Table)$";
+  def family: .run_name | if test("/") then sub("/[^/]*$"; "") else sub(suffix; "") end;
+  def variant: .run_name | if test("/") then split("/") | last
+                           else ((capture(suffix) | .v) // .) end;
+  def reference: variant | ascii_downcase | . == "table" or . == "plain" or . == "baseline";
   def rate($x; $unit): if $x >= 1e9 then "\($x / 1e9 * 100 | round / 100) G\($unit)/s"
                        elif $x >= 1e6 then "\($x / 1e6 * 100 | round / 100) M\($unit)/s"
                        elif $x >= 1e3 then "\($x / 1e3 * 100 | round / 100) k\($unit)/s"
