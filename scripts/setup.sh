@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build git pkg-config file binutils
+    build-essential cmake ninja-build git pkg-config file binutils jq
     qt6-base-dev qtbase5-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libmodbus-dev
