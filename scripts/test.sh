@@ -53,6 +53,9 @@ CC=clang CXX=clang++ configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInf
 stage "Consumer project against the installed tree"
 ./scripts/check-consumer.sh build/qt6 || failed+=(consumer)
 
+stage "Debian package, unpacked into a scratch folder"
+./scripts/check-package.sh build/package || failed+=(package)
+
 if [ -x scripts/test-windows.sh ]; then
     stage "Windows DLL under Wine"
     ./scripts/test-windows.sh || failed+=(windows)
