@@ -5,12 +5,15 @@
 // its own semaphore, which neither the C++ memory model nor a race detector
 // sees, and the waiting thread sleeps even when the answer is microseconds
 // away. Here the hand-over is made of atomics: the caller yields for a short
-// while and then sleeps in an atomic wait.
+// while and only then sleeps, on a semaphore that serves as the alarm clock
+// alone. (libstdc++'s atomic wait can miss a wake-up where it has no futex,
+// as on Windows.)
 #ifndef MF_ETHERNET_POSTED_CALL_H
 #define MF_ETHERNET_POSTED_CALL_H
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 
 #include <atomic>
 #include <memory>
@@ -31,11 +34,12 @@ public:
         void finish()
         {
             done.store(true, std::memory_order_release);
-            done.notify_one();
+            woken.release();
         }
         Op op;
         Result result{};
         std::atomic<bool> done{false};
+        QSemaphore woken;
     };
 
     explicit PostedCall(std::shared_ptr<State> state)
@@ -88,8 +92,10 @@ auto runPosted(QObject *context, Op op) -> decltype(op())
     constexpr int kYields = 200;
     for (int i = 0; i < kYields && !state->done.load(std::memory_order_acquire); ++i)
         std::this_thread::yield();
-    while (!state->done.load(std::memory_order_acquire))
-        state->done.wait(false, std::memory_order_acquire);
+    if (!state->done.load(std::memory_order_acquire)) {
+        state->woken.acquire();
+        (void)state->done.load(std::memory_order_acquire);
+    }
     return std::move(state->result);
 }
 
