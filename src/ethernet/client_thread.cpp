@@ -57,7 +57,7 @@ void releaseSocket(QTcpSocket *socket)
     }
     // The application object as the call's receiver: a socket must not be
     // deleted while it is itself delivering the call.
-    mf::runPosted(QCoreApplication::instance(), [socket] {
+    runPosted(QCoreApplication::instance(), [socket] {
         socket->flush();
         delete socket;
         return 0;

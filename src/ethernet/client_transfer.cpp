@@ -8,7 +8,10 @@ namespace {
 constexpr qint64 kMaxRead = 65535;
 
 // Low 32 bits of a 64-bit count, as the caller's signed integer.
-int32_t low32(qint64 count) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<quint64>(count))); }
+int32_t low32(qint64 count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<quint64>(count)));
+}
 
 } // namespace
 
