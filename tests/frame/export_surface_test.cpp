@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -22,7 +21,7 @@ const std::array<const char *, 41> kExportTable = {
     "comClear", "getFromCom", "readEthernet", "sendToCom", "writeEthernet",
 };
 
-// The names of the subsystems built so far.
+// The names the subsystems list beside their sources.
 const std::set<std::string> kBuilt = {
 #include "built_exports.inc"
 };
@@ -42,11 +41,9 @@ std::set<std::string> definedDynamicSymbols(const char *path)
     return names;
 }
 
-TEST(ExportSurface, BuiltNamesBelongToTheTable)
+TEST(ExportSurface, TheSubsystemsListExactlyTheTable)
 {
-    for (const auto &name : kBuilt)
-        EXPECT_NE(std::find(kExportTable.begin(), kExportTable.end(), name), kExportTable.end())
-            << name;
+    EXPECT_EQ(kBuilt, std::set<std::string>(kExportTable.begin(), kExportTable.end()));
 }
 
 TEST(ExportSurface, DynamicSymbolTableHoldsExactlyTheBuiltNames)
