@@ -10,3 +10,10 @@ set_target_properties(MacroFunction PROPERTIES
     OUTPUT_NAME MacroFunction)
 set_property(TARGET MacroFunction APPEND PROPERTY LINK_DEPENDS ${mf_def_file})
 target_link_options(MacroFunction PRIVATE -Wl,--no-undefined)
+
+# The DLL takes mf_core's objects, not the target: the system libraries
+# those objects need (ws2_32, ...) come from mf_core's link interface, less
+# the clock stand-in that only programs built from the objects may get.
+get_target_property(mf_core_links mf_core INTERFACE_LINK_LIBRARIES)
+list(REMOVE_ITEM mf_core_links mf_clock_write_none)
+target_link_libraries(MacroFunction PRIVATE ${mf_core_links})
