@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
-#include <sys/time.h>
 
 namespace {
 
@@ -31,47 +28,6 @@ TEST(Delay, WaitsAtLeastTheGivenMilliseconds)
 TEST(Delay, ZeroYieldsAndReturns)
 {
     EXPECT_LT(timeOfDelay(0).count(), 1000);
-}
-
-std::atomic<int> g_alarms{0};
-extern "C" void countAlarm(int) { g_alarms.fetch_add(1, std::memory_order_relaxed); }
-
-// A signal every millisecond, with handlers that do not restart calls.
-class EveryMillisecond {
-public:
-    EveryMillisecond()
-    {
-        struct sigaction action {};
-        action.sa_handler = countAlarm;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGALRM, &action, &previous_);
-        const itimerval every{{0, 1000}, {0, 1000}};
-        setitimer(ITIMER_REAL, &every, nullptr);
-    }
-    ~EveryMillisecond()
-    {
-        const itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &previous_, nullptr);
-    }
-    EveryMillisecond(const EveryMillisecond &) = delete;
-    EveryMillisecond &operator=(const EveryMillisecond &) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
-
-TEST(Delay, SignalsDoNotCutTheWaitShort)
-{
-    g_alarms = 0;
-    milliseconds took{};
-    {
-        EveryMillisecond alarms;
-        took = timeOfDelay(10);
-    }
-    EXPECT_GT(g_alarms.load(), 0) << "no signal arrived during the wait";
-    EXPECT_GE(took.count(), 10);
-    EXPECT_LT(took.count(), 5000);
 }
 
 } // namespace

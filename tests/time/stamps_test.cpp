@@ -1,8 +1,9 @@
+#include "c_library.h"
 #include "time_fields.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -91,19 +92,8 @@ TEST(Stamps, InvalidTimeOfDayGivesMidnightOfThatDate)
         EXPECT_EQ(MakeTime(2017, 4, 7, t.hour, t.minute, t.second), midnight) << t;
 }
 
-// The C library's reading of a stamp, and whether those fields occur only
-// once on the local clock (not in an hour that is repeated).
-Fields cLocal(int64_t stamp, long *offset = nullptr)
-{
-    const time_t t = static_cast<time_t>(stamp);
-    tm local{};
-    localtime_r(&t, &local);
-    if (offset)
-        *offset = local.tm_gmtoff;
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour, local.tm_min, local.tm_sec};
-}
-
+// Whether the C library's reading of a stamp occurs only once on the local
+// clock (not in an hour that is repeated).
 bool occursOnce(int64_t stamp)
 {
     long offset = 0;
@@ -119,13 +109,16 @@ bool occursOnce(int64_t stamp)
 
 TEST(Stamps, RoundTripAgreesWithTheCLibraryOverTheWholeRange)
 {
-    tzset();
+    cResetZone();
     std::mt19937 random(20170407);
     std::uniform_int_distribution<uint32_t> anyStamp(0, 4294967294u);
-    int checked = 0, wrongReadings = 0, wrongStamps = 0;
+    int compared = 0, checked = 0, wrongReadings = 0, wrongStamps = 0;
     for (int i = 0; i < 20000; ++i) {
         const uint32_t stamp = anyStamp(random);
         const Fields expected = cLocal(stamp);
+        if (!cReadingTrusted(expected))
+            continue;
+        ++compared;
         const Fields got = getTime(stamp);
         if (got != expected && ++wrongReadings <= 5)
             ADD_FAILURE() << "GetTime(" << stamp << ") = " << got << ", C library: " << expected;
@@ -138,25 +131,25 @@ TEST(Stamps, RoundTripAgreesWithTheCLibraryOverTheWholeRange)
     }
     EXPECT_EQ(wrongReadings, 0);
     EXPECT_EQ(wrongStamps, 0);
-    EXPECT_GT(checked, 19000);
+    EXPECT_GT(compared, 12000);
+    EXPECT_GT(checked, compared - 1000);
 }
 
-timespec realtimeNow()
+int64_t realtimeSecondNow()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now;
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 TEST(Stamps, CurrentTimeIsThePresentUtcSecondCutDown)
 {
     // Rounding up would show as a stamp past the second read just after.
     for (int i = 0; i < 2000; ++i) {
-        const timespec before = realtimeNow();
+        const int64_t before = realtimeSecondNow();
         const uint32_t stamp = CurrentTime();
-        const timespec after = realtimeNow();
-        ASSERT_GE(int64_t{stamp}, int64_t{before.tv_sec});
-        ASSERT_LE(int64_t{stamp}, int64_t{after.tv_sec});
+        const int64_t after = realtimeSecondNow();
+        ASSERT_GE(int64_t{stamp}, before);
+        ASSERT_LE(int64_t{stamp}, after);
     }
 }
 

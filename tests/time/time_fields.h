@@ -45,6 +45,7 @@ inline Fields withSecond(Fields f, int32_t second)
 // Readings of fixed moments on each zone's local clock.
 struct Zone {
     const char *tz;
+    const char *windowsTz; // the same zone in the Windows C runtime's TZ format
     Fields atEpoch;      // stamp 0
     Fields beforeEpoch;  // one second before stamp 0
     Fields atLastStamp;  // stamp 4294967295
@@ -56,15 +57,16 @@ struct Zone {
 };
 
 inline constexpr Zone kZones[] = {
-    {"UTC", {1970, 1, 1, 0, 0, 0}, {1969, 12, 31, 23, 59, 59}, {2106, 2, 7, 6, 28, 15}, 0,
-     false, {}, {}, 0, 0},
-    {"America/New_York", {1969, 12, 31, 19, 0, 0}, {1969, 12, 31, 18, 59, 59},
+    {"UTC", "UTC", {1970, 1, 1, 0, 0, 0}, {1969, 12, 31, 23, 59, 59}, {2106, 2, 7, 6, 28, 15},
+     0, false, {}, {}, 0, 0},
+    {"America/New_York", "EST5EDT", {1969, 12, 31, 19, 0, 0}, {1969, 12, 31, 18, 59, 59},
      {2106, 2, 7, 1, 28, 15}, 18000,
      true, {2040, 3, 11, 2, 30, 0}, {2040, 11, 4, 1, 30, 0}, 2235619800u, 2235623400u},
-    {"Europe/Berlin", {1970, 1, 1, 1, 0, 0}, {1970, 1, 1, 0, 59, 59}, {2106, 2, 7, 7, 28, 15},
+    {"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3", {1970, 1, 1, 1, 0, 0},
+     {1970, 1, 1, 0, 59, 59}, {2106, 2, 7, 7, 28, 15},
      kAllOnes, true, {2040, 3, 25, 2, 30, 0}, {2040, 10, 28, 2, 30, 0}, 2234997000u, 2235000600u},
-    {"Asia/Tokyo", {1970, 1, 1, 9, 0, 0}, {1970, 1, 1, 8, 59, 59}, {2106, 2, 7, 15, 28, 15},
-     kAllOnes, false, {}, {}, 0, 0},
+    {"Asia/Tokyo", "JST-9", {1970, 1, 1, 9, 0, 0}, {1970, 1, 1, 8, 59, 59},
+     {2106, 2, 7, 15, 28, 15}, kAllOnes, false, {}, {}, 0, 0},
 };
 
 // The zone named by TZ, or null when the tests know nothing about it.
@@ -74,7 +76,7 @@ inline const Zone *currentZone()
     if (!tz)
         return nullptr;
     for (const Zone &zone : kZones)
-        if (std::strcmp(zone.tz, tz) == 0)
+        if (std::strcmp(zone.tz, tz) == 0 || std::strcmp(zone.windowsTz, tz) == 0)
             return &zone;
     return nullptr;
 }

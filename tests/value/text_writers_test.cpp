@@ -1,12 +1,9 @@
 #include "MacroFunction.h"
-
-#include <QTemporaryDir>
+#include "radix_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <clocale>
-#include <cstdlib>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -135,35 +132,20 @@ TEST(TextWriters, FloatNonFiniteValuesGiveThePlatformText)
 }
 
 // A host may run under a locale whose radix character is not a point (a
-// Qt host on Unix takes LC_NUMERIC from the environment). The locale is
-// built from the system's sources into a temporary directory; without
-// them the test skips.
+// Qt host on Unix takes LC_NUMERIC from the environment); a machine that
+// cannot provide the locale skips.
 class FloatUnderLocale : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        const std::string name = std::string(GetParam()) + ".UTF-8";
-        const std::string command = "localedef -c -i " + std::string(GetParam()) +
-                                    " -f UTF-8 '" + dir_.path().toStdString() + "/" + name +
-                                    "' >/dev/null 2>&1";
-        [[maybe_unused]] const int status = std::system(command.c_str());
-        setenv("LOCPATH", dir_.path().toLocal8Bit().constData(), 1);
-        if (!std::setlocale(LC_NUMERIC, name.c_str()))
-            GTEST_SKIP() << "cannot build the locale " << name;
+        if (!valuetest::selectRadixLocale(GetParam()))
+            GTEST_SKIP() << "cannot select the locale " << GetParam();
         char probe[16];
         std::snprintf(probe, sizeof probe, "%f", 1.5);
         if (std::string(probe) == "1.500000")
-            GTEST_SKIP() << name << " writes a point already";
+            GTEST_SKIP() << GetParam() << " writes a point already";
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-
-private:
-    QTemporaryDir dir_;
+    void TearDown() override { valuetest::restoreCLocale(); }
 };
 
 TEST_P(FloatUnderLocale, KeepsAPoint)
@@ -181,7 +163,7 @@ TEST_P(FloatUnderLocale, KeepsAPoint)
     }
 }
 
-// A comma, and a radix of two bytes in UTF-8 (U+066B).
-INSTANTIATE_TEST_SUITE_P(Radix, FloatUnderLocale, testing::Values("de_DE", "ps_AF"));
+INSTANTIATE_TEST_SUITE_P(Radix, FloatUnderLocale,
+                         testing::ValuesIn(valuetest::radixLocaleNames()));
 
 } // namespace

@@ -1,0 +1,22 @@
+// The C library's own reading of local time, the cross-check for the time
+// exports. One file per platform (c_library_posix.cpp, c_library_win.cpp).
+#pragma once
+
+#include "time_fields.h"
+
+#include <cstdint>
+
+namespace timetest {
+
+// Re-reads the zone from TZ.
+void cResetZone();
+
+// The local fields of a UTC second, and the offset from UTC in force then.
+Fields cLocal(int64_t utcSeconds, long *offset = nullptr);
+
+// Whether the C library's reading of these fields can be trusted. The
+// Windows C runtime puts summer time on US dates in every zone: for a zone
+// of other rules only months away from both sets of changes compare.
+bool cReadingTrusted(const Fields &local);
+
+} // namespace timetest
