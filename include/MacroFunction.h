@@ -85,7 +85,9 @@ class QextSerialPort;
  * default constructor. No export takes or returns one. Its two constructor
  * entries (complete-object and base-object) are exported under the
  * compiler's mangled names; on 32-bit Windows they use the thiscall
- * convention (object pointer in ECX).
+ * convention (object pointer in ECX) and carry GCC's names
+ * (_ZN13MacroFunctionC1Ev, _ZN13MacroFunctionC2Ev): a MinGW host links them
+ * through the import library, any other resolves them by name if at all.
  */
 class MF_EXPORT MacroFunction {
 public:
@@ -248,10 +250,12 @@ MF_EXPORT void MF_CALL GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
  * milliseconds 0. Result: nonzero when set, 0 when the fields name no valid
  * moment or the process may not set the clock. Refused, clock untouched:
  * year outside 1601..30827, month outside 1..12, a day the month does not
- * have, hour above 23, minute or second above 59, a skipped local time. A
- * time shown twice sets its first moment. On Linux the process needs
- * CAP_SYS_TIME, and the kernel refuses moments before 1970 and after about
- * 2232. */
+ * have, hour above 23, minute or second above 59. On Linux also a skipped
+ * local time, and a time shown twice sets its first moment; the process
+ * needs CAP_SYS_TIME, and the kernel refuses moments before 1970 and after
+ * about 2232. On Windows the fields go unchecked to SetLocalTime (weekday
+ * 0), which judges them and the skipped and repeated times itself; the
+ * process needs the system-time privilege. */
 MF_EXPORT int32_t MF_CALL SETSYSTIME(int32_t year, int32_t month, int32_t day,
                                      int32_t hour, int32_t minute, int32_t second);
 
