@@ -83,12 +83,12 @@ MacroPlan planFor(const HostOptions &options, const Devices &devices)
 }
 
 void describeSetup(Transcript &t, const Library &library, const Devices &devices,
-                   const std::string *specs, const Mailbox &mailbox)
+                   const std::string *portTexts, const Mailbox &mailbox)
 {
     t.section("host");
     t.note("library " + library.location() + ": all 41 exports resolved");
     for (int i = 0; i < 2; ++i)
-        t.note(strf("port %d: %s", i, specs[i].empty() ? "none" : specs[i].c_str()));
+        t.note(strf("port %d: %s", i, portTexts[i].empty() ? "none" : portTexts[i].c_str()));
     t.note(strf("Ethernet server on port %u; mailbox files in %s", mailbox.server.port(),
                 mailbox.directory.path().toStdString().c_str()));
     if (devices.meter)
@@ -127,16 +127,16 @@ int runHost(QCoreApplication &app, const HostOptions &options, const Library &li
     Mailbox mailbox;
     startMailbox(mailbox, options);
     Devices devices;
-    std::string specs[2] = {options.ports[0].value_or(""), options.ports[1].value_or("")};
+    std::string portTexts[2] = {options.ports[0].value_or(""), options.ports[1].value_or("")};
     if (options.demo()) {
         devices = startDemoDevices(mailbox.server.port());
-        specs[0] = devices.meter->devicePath() + ",9600,8N1";
+        portTexts[0] = devices.meter->devicePath() + ",9600,8N1";
     }
     std::unique_ptr<PosixSerialPort> ports[2];
     for (int i = 0; i < 2; ++i)
-        if (!specs[i].empty())
-            ports[i] = openPort(i, specs[i]);
-    describeSetup(transcript, library, devices, specs, mailbox);
+        if (!portTexts[i].empty())
+            ports[i] = openPort(i, portTexts[i]);
+    describeSetup(transcript, library, devices, portTexts, mailbox);
 
     MacroPlan plan = planFor(options, devices);
     plan.hasPort[0] = ports[0] != nullptr;
