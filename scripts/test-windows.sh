@@ -38,4 +38,7 @@ cmake --build build/win -j "$jobs"
 # after the last one.
 wineserver -p60 </dev/null >/dev/null 2>&1
 cd build/win
-ctest --output-on-failure -j "$jobs" --timeout 900
+# A case that fails under Wine is run once more: Wine under a full parallel
+# load has stalled a loopback connection test now and then, which never
+# showed when the same cases ran again.
+ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
