@@ -38,7 +38,12 @@ cmake --build build/win -j "$jobs"
 # after the last one.
 wineserver -p60 </dev/null >/dev/null 2>&1
 cd build/win
-# A case that fails under Wine is run once more: Wine under a full parallel
-# load has stalled a loopback connection test now and then, which never
-# showed when the same cases ran again.
-ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
+# The round trips over the whole time range read the zone from Wine's
+# registry a few hundred thousand times; loopback connection cases running
+# beside them have stalled under Wine, never alone. So they run after the
+# rest, and a case that fails is run once more.
+slow='Stamps.RoundTrip|TimeThreads'
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2 -E "$slow" || status=1
+ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2 -R "$slow" || status=1
+exit $status
