@@ -1,5 +1,7 @@
 // MacroFunction.dll as a host's loader sees it: resolved by name and by
 // ordinal, called through the pointers it hands out.
+#include "export_table.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,16 +11,7 @@
 
 namespace {
 
-// In ordinal order, from 1.
-const std::array<const char *, 41> kExportTable = {
-    "ADDSUM", "ASCII2DEC", "ASCII2FLOAT", "ASCII2HEX", "BCD2BIN", "BIN2BCD", "CRC",
-    "ClearEthernet", "CountsEthernet", "CurrentTime", "DEC2ASCII", "DELAY", "FLOAT2ASCII",
-    "GETBIT", "GETSYSTIME", "GetTime", "HEX2ASCII", "HIByte", "HIWord", "INVBIT",
-    "InitEthernet", "LOByte", "LOWord", "MakeTime", "SETBIT", "SETSYSTIME", "SWAPB", "SWAPW",
-    "ServerClearEthernet", "ServerCountsEthernet", "ServerreadEthernet", "ServerwriteEthernet",
-    "XORSUM", "_ZN13MacroFunctionC1Ev", "_ZN13MacroFunctionC2Ev", "comByteAvailable",
-    "comClear", "getFromCom", "readEthernet", "sendToCom", "writeEthernet",
-};
+using mftest::kExportTable;
 
 class Loaded : public ::testing::Test {
 protected:

@@ -1,3 +1,5 @@
+#include "export_table.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -10,16 +12,7 @@
 
 namespace {
 
-// Every name the library may export, in ordinal order.
-const std::array<const char *, 41> kExportTable = {
-    "ADDSUM", "ASCII2DEC", "ASCII2FLOAT", "ASCII2HEX", "BCD2BIN", "BIN2BCD", "CRC",
-    "ClearEthernet", "CountsEthernet", "CurrentTime", "DEC2ASCII", "DELAY", "FLOAT2ASCII",
-    "GETBIT", "GETSYSTIME", "GetTime", "HEX2ASCII", "HIByte", "HIWord", "INVBIT",
-    "InitEthernet", "LOByte", "LOWord", "MakeTime", "SETBIT", "SETSYSTIME", "SWAPB", "SWAPW",
-    "ServerClearEthernet", "ServerCountsEthernet", "ServerreadEthernet", "ServerwriteEthernet",
-    "XORSUM", "_ZN13MacroFunctionC1Ev", "_ZN13MacroFunctionC2Ev", "comByteAvailable",
-    "comClear", "getFromCom", "readEthernet", "sendToCom", "writeEthernet",
-};
+using mftest::kExportTable;
 
 // The names the subsystems list beside their sources.
 const std::set<std::string> kBuilt = {
