@@ -41,9 +41,9 @@ cd build/win
 # The round trips over the whole time range read the zone from Wine's
 # registry a few hundred thousand times; loopback connection cases running
 # beside them have stalled under Wine, never alone. So they run after the
-# rest, and a case that fails is run once more.
+# rest, and a case that fails is run up to twice more.
 slow='Stamps.RoundTrip|TimeThreads'
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2 -E "$slow" || status=1
-ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2 -R "$slow" || status=1
+ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:3 -E "$slow" || status=1
+ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:3 -R "$slow" || status=1
 exit $status
