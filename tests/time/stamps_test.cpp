@@ -155,16 +155,10 @@ TEST(Stamps, CurrentTimeIsThePresentUtcSecondCutDown)
 
 TEST(Stamps, GetSysTimeReadsTheSameFieldsAsGetTimeOfCurrentTime)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const uint32_t before = CurrentTime();
-        Fields now{};
-        GETSYSTIME(&now.year, &now.month, &now.day, &now.hour, &now.minute, &now.second);
-        if (CurrentTime() != before)
-            continue; // a second turned over; read again
-        EXPECT_EQ(now, getTime(before));
-        return;
-    }
-    FAIL() << "no two readings within one second";
+    Fields now{};
+    uint32_t stamp = 0;
+    ASSERT_TRUE(getSysTimeWithinOneSecond(&now, &stamp)) << "no two readings within one second";
+    EXPECT_EQ(now, getTime(stamp));
 }
 
 } // namespace

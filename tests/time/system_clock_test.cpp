@@ -23,11 +23,6 @@ namespace {
 
 using namespace timetest;
 
-int32_t setSysTime(const Fields &f)
-{
-    return SETSYSTIME(f.year, f.month, f.day, f.hour, f.minute, f.second);
-}
-
 // The C library's UTC second for local fields that occur once.
 int64_t cUtcOf(const Fields &f)
 {
@@ -122,18 +117,12 @@ TEST_F(SetSysTime, ResultIsTheOperatingSystemsAnswer)
 
 TEST_F(SetSysTime, FieldsOfGetSysTimeSetTheStartOfThatSecond)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const uint32_t before = CurrentTime();
-        Fields now{};
-        GETSYSTIME(&now.year, &now.month, &now.day, &now.hour, &now.minute, &now.second);
-        if (CurrentTime() != before)
-            continue; // a second turned over; read again
-        EXPECT_NE(setSysTime(now), 0);
-        ASSERT_EQ(g_written.size(), 1u);
-        EXPECT_EQ(g_written[0], int64_t{before});
-        return;
-    }
-    FAIL() << "no two readings within one second";
+    Fields now{};
+    uint32_t stamp = 0;
+    ASSERT_TRUE(getSysTimeWithinOneSecond(&now, &stamp)) << "no two readings within one second";
+    EXPECT_NE(setSysTime(now), 0);
+    ASSERT_EQ(g_written.size(), 1u);
+    EXPECT_EQ(g_written[0], int64_t{stamp});
 }
 
 TEST_F(SetSysTime, SkippedLocalTimeIsRefusedAndRepeatedOneSetsItsFirstMoment)

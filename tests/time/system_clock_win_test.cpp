@@ -22,11 +22,6 @@ namespace {
 
 using namespace timetest;
 
-int32_t setSysTime(const Fields &f)
-{
-    return SETSYSTIME(f.year, f.month, f.day, f.hour, f.minute, f.second);
-}
-
 Fields fieldsOf(const SYSTEMTIME &t)
 {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};

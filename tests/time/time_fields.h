@@ -36,6 +36,26 @@ inline uint32_t makeTime(const Fields &f)
     return MakeTime(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
+inline int32_t setSysTime(const Fields &f)
+{
+    return SETSYSTIME(f.year, f.month, f.day, f.hour, f.minute, f.second);
+}
+
+// GETSYSTIME's fields and the stamp of the second they were read in, from two
+// CurrentTime readings that agree; false when every attempt saw a second
+// turn over.
+inline bool getSysTimeWithinOneSecond(Fields *fields, uint32_t *stamp)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        *stamp = CurrentTime();
+        GETSYSTIME(&fields->year, &fields->month, &fields->day, &fields->hour, &fields->minute,
+                   &fields->second);
+        if (CurrentTime() == *stamp)
+            return true;
+    }
+    return false;
+}
+
 inline Fields withSecond(Fields f, int32_t second)
 {
     f.second = second;
