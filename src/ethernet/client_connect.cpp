@@ -2,51 +2,22 @@
 #include "ethernet/client_socket.h"
 #include "ethernet/resolve.h"
 
-#include <QDeadlineTimer>
-#include <QHostAddress>
-
 #include <memory>
 
 namespace mf {
 
-QTcpSocket *clientSocket = nullptr;
+ClientSocket *clientSocket = nullptr;
 
 } // namespace mf
 
 namespace {
 
-constexpr int kConnectWaitMs = 100;
+// The one wait of InitEthernet: the name's lookup and the connection both.
+constexpr std::chrono::milliseconds kConnectWait{100};
 
-quint16 portNumber(int32_t port)
+uint16_t portNumber(int32_t port)
 {
-    return static_cast<quint16>(static_cast<uint32_t>(port) & 0xFFFFu);
-}
-
-// A name is looked up first, on the calling thread, and each of its
-// addresses is tried in turn within the one wait.
-QList<QHostAddress> addressesOf(const char *host)
-{
-    QHostAddress numeric;
-    if (numeric.setAddress(QString::fromLatin1(host)))
-        return {numeric};
-    QList<QHostAddress> addresses;
-    for (const std::string &text : mf::numericAddresses(host))
-        addresses.append(QHostAddress(QString::fromStdString(text)));
-    return addresses;
-}
-
-bool connectWithin(QTcpSocket &socket, const char *host, quint16 port, int waitMs)
-{
-    const QList<QHostAddress> addresses = addressesOf(host);
-    const QDeadlineTimer deadline(waitMs);
-    for (const QHostAddress &address : addresses) {
-        socket.connectToHost(address, port, QIODevice::ReadWrite);
-        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
-            return true;
-        if (deadline.hasExpired())
-            break;
-    }
-    return false;
+    return static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFFu);
 }
 
 } // namespace
@@ -55,21 +26,20 @@ extern "C" {
 
 int32_t InitEthernet(const char *host, int32_t port)
 {
-    mf::ensureEventDispatcher();
-    auto fresh = std::make_unique<QTcpSocket>();
+    const mf::Deadline deadline = std::chrono::steady_clock::now() + kConnectWait;
+    auto fresh = std::make_unique<mf::ClientSocket>();
     // The old connection goes first: devices often take only a few.
     if (mf::clientSocket)
         mf::releaseSocket(mf::clientSocket);
     mf::clientSocket = fresh.release();
 
-    QTcpSocket *socket = mf::clientSocket;
-    if (!connectWithin(*socket, host, portNumber(port), kConnectWaitMs))
+    // Each of the name's addresses is tried in turn within the one wait.
+    const mf::NativeSocket connected =
+        mf::connectWithin(mf::addressesOf(host, deadline), portNumber(port), deadline);
+    if (connected == mf::kNoSocket)
         return 0;
     // From here on the application thread's event loop services it.
-    if (const QCoreApplication *app = QCoreApplication::instance())
-        socket->moveToThread(app->thread());
-    else
-        mf::leaveWithoutThread(socket);
+    mf::handOver(mf::clientSocket, connected);
     return 1;
 }
 

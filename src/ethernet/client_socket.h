@@ -1,25 +1,57 @@
-// Private to the library: the client connection's one pointer and the means
-// of reaching the socket on the thread that owns it.
+// Private to the library: the client connection's one pointer, the socket
+// class behind it and the means of reaching the socket on the thread that
+// owns it.
 #ifndef MF_ETHERNET_CLIENT_SOCKET_H
 #define MF_ETHERNET_CLIENT_SOCKET_H
 
+#include "ethernet/client_native.h"
 #include "ethernet/posted_call.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <chrono>
+
 namespace mf {
+
+// A QTcpSocket that runs the library's posted tasks in its own event() and
+// that, once replaced, delivers what it still holds before it closes.
+class ClientSocket : public QTcpSocket {
+public:
+    ClientSocket() = default;
+
+    // Takes over a connected descriptor, on the socket's own thread: the
+    // socket's notifiers belong to the thread that makes them.
+    void adopt(NativeSocket descriptor);
+
+    // Sends what is queued, then closes: true when it is closed already and
+    // may be deleted; otherwise it deletes itself later, on its own thread,
+    // once all has gone or a peer took nothing for kGiveUp.
+    bool retire();
+
+    static constexpr std::chrono::seconds kGiveUp{10};
+
+protected:
+    bool event(QEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One look at a retiring connection: false once it is over.
+    bool drain();
+    void shutSending();
+
+    int drainTimer_ = 0;
+    qint64 unsent_ = 0;
+    Clock::time_point lastProgress_;
+    bool shut_ = false;
+};
 
 // The current client socket: null until the first InitEthernet, replaced by
 // every later one. The library's only state between calls.
-extern QTcpSocket *clientSocket;
-
-// Gives the calling thread a Qt event dispatcher when an application object
-// exists and the thread has none yet. A socket created on a thread without
-// one gets no socket notifiers, and keeps none after moving to the
-// application thread: it would never be serviced there.
-void ensureEventDispatcher();
+extern ClientSocket *clientSocket;
 
 // True when the application thread's event loop services socket and the
 // caller is another thread: socket operations must then run on that thread.
@@ -30,11 +62,14 @@ bool servicedElsewhere(const QTcpSocket *socket);
 // got to yet, and a socket that no event loop services still moves.
 void pumpSocket(QTcpSocket *socket);
 
-// Without an application object a connected socket belongs to no thread,
-// and each call takes it onto the calling one for its duration: the socket
-// signals its own members, and those signals must not be queued to a
-// thread that may have ended.
-void leaveWithoutThread(QTcpSocket *socket);
+// Makes socket, connected on descriptor, the one the application thread
+// services; without an application object it belongs to no thread, and
+// each call takes it onto the calling one.
+void handOver(ClientSocket *socket, NativeSocket descriptor);
+
+// Retires a socket that InitEthernet replaces, on its own thread when an
+// event loop services it there, without waiting for it.
+void releaseSocket(ClientSocket *socket);
 
 class TakenByCaller {
 public:
@@ -53,9 +88,9 @@ private:
 // posted to the caller's own thread would never end, nor would one to a
 // thread that has ended.
 template <typename Op>
-auto onSocketThread(QTcpSocket *socket, Op op) -> decltype(op())
+auto onSocketThread(ClientSocket *socket, Op op) -> decltype(op())
 {
-    auto pumped = [socket, &op] {
+    auto pumped = [socket, op] {
         pumpSocket(socket);
         return op();
     };
@@ -64,10 +99,6 @@ auto onSocketThread(QTcpSocket *socket, Op op) -> decltype(op())
     const TakenByCaller taken(socket);
     return pumped();
 }
-
-// Closes and destroys a socket that InitEthernet replaces, on its own thread,
-// so that the old peer sees the connection end.
-void releaseSocket(QTcpSocket *socket);
 
 } // namespace mf
 

@@ -1,29 +1,146 @@
 #include "ethernet/client_socket.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
+#include <QTimerEvent>
+
+#include <memory>
 
 namespace mf {
 
-void ensureEventDispatcher()
-{
-    // Without an application object a QEventLoop creates nothing and only
-    // complains; the socket then stays with the caller, who pumps it.
-    if (QCoreApplication::instance() && !QAbstractEventDispatcher::instance()) {
-        const QEventLoop creatorOfTheDispatcher;
+namespace {
+
+// How often a retiring connection is looked at.
+constexpr int kDrainTickMs = 10;
+
+const QCoreApplication *application() { return QCoreApplication::instance(); }
+
+class AdoptTask : public PostedTask {
+public:
+    AdoptTask(ClientSocket *socket, NativeSocket descriptor)
+        : socket_(socket), descriptor_(descriptor) {}
+    // Undelivered (the application shutting down): the descriptor is ours.
+    ~AdoptTask() override
+    {
+        if (descriptor_ != kNoSocket)
+            closeNative(descriptor_);
     }
+
+protected:
+    void run() override
+    {
+        socket_->adopt(descriptor_);
+        descriptor_ = kNoSocket;
+    }
+
+private:
+    ClientSocket *socket_;
+    NativeSocket descriptor_;
+};
+
+class RetireTask : public PostedTask {
+public:
+    explicit RetireTask(ClientSocket *socket) : socket_(socket) {}
+
+protected:
+    // The socket is delivering this very event: it must not be deleted
+    // before the event is done with.
+    void run() override
+    {
+        if (socket_->retire())
+            socket_->deleteLater();
+    }
+
+private:
+    ClientSocket *socket_;
+};
+
+} // namespace
+
+void ClientSocket::adopt(NativeSocket descriptor)
+{
+    using Descriptor = decltype(socketDescriptor());
+    if (!setSocketDescriptor(static_cast<Descriptor>(descriptor), ConnectedState, ReadWrite))
+        closeNative(descriptor);
+}
+
+bool ClientSocket::event(QEvent *e)
+{
+    if (e->type() != PostedTask::taskType())
+        return QTcpSocket::event(e);
+    static_cast<PostedTask *>(e)->deliver();
+    return true;
+}
+
+bool ClientSocket::retire()
+{
+    if (state() != ConnectedState)
+        return true;
+    flush();
+    unsent_ = bytesToWrite();
+    if (unsent_ == 0) {
+        // The system has it all and sends it before the end that closing
+        // the socket makes; only unread bytes would turn that end into a
+        // reset.
+        waitForReadyRead(0);
+        readAll();
+        return true;
+    }
+    lastProgress_ = Clock::now();
+    drainTimer_ = startTimer(kDrainTickMs);
+    return false;
+}
+
+void ClientSocket::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() != drainTimer_) {
+        QTcpSocket::timerEvent(e);
+        return;
+    }
+    if (drain())
+        return;
+    killTimer(drainTimer_);
+    drainTimer_ = 0;
+    deleteLater();
+}
+
+// What arrives is nobody's now, and it is read and dropped: a peer that
+// waits to send before it reads on would otherwise wait for ever, and
+// unread bytes would make the system reset the connection at its close.
+bool ClientSocket::drain()
+{
+    if (isReadable())
+        readAll();
+    if (state() != ConnectedState)
+        return false;
+    const qint64 unsent = bytesToWrite();
+    if (unsent < unsent_) {
+        unsent_ = unsent;
+        lastProgress_ = Clock::now();
+    }
+    if (unsent == 0 && !shut_)
+        shutSending();
+    if (Clock::now() - lastProgress_ < kGiveUp)
+        return true;
+    abort();
+    return false;
+}
+
+// All is with the system, which sends it before the end; the socket closes
+// when the peer has seen the end and closes too, or after kGiveUp.
+void ClientSocket::shutSending()
+{
+    mf::shutSending(static_cast<NativeSocket>(socketDescriptor()));
+    shut_ = true;
+    lastProgress_ = Clock::now();
 }
 
 bool servicedElsewhere(const QTcpSocket *socket)
 {
-    const QCoreApplication *app = QCoreApplication::instance();
+    const QCoreApplication *app = application();
     if (!app)
         return false;
     QThread *appThread = app->thread();
     return socket->thread() == appThread && QThread::currentThread() != appThread;
 }
-
-void leaveWithoutThread(QTcpSocket *socket) { socket->moveToThread(nullptr); }
 
 TakenByCaller::TakenByCaller(QTcpSocket *socket)
     : taken_(socket->thread() ? nullptr : socket)
@@ -46,22 +163,43 @@ void pumpSocket(QTcpSocket *socket)
     socket->waitForReadyRead(0);
 }
 
-void releaseSocket(QTcpSocket *socket)
+void handOver(ClientSocket *socket, NativeSocket descriptor)
 {
-    if (!servicedElsewhere(socket)) {
-        if (!socket->thread())
-            socket->moveToThread(QThread::currentThread());
-        socket->flush();
-        delete socket;
+    const QCoreApplication *app = application();
+    if (!app) {
+        socket->adopt(descriptor);
+        socket->moveToThread(nullptr);
         return;
     }
-    // The application object as the call's receiver: a socket must not be
-    // deleted while it is itself delivering the call.
-    runPosted(QCoreApplication::instance(), [socket] {
-        socket->flush();
-        delete socket;
-        return 0;
-    });
+    QThread *appThread = app->thread();
+    if (QThread::currentThread() == appThread) {
+        socket->adopt(descriptor);
+        return;
+    }
+    // Moved while it has no notifiers yet: a move re-registers each one
+    // through an event that stays queued on the thread it leaves.
+    socket->moveToThread(appThread);
+    postTask(socket, std::make_unique<AdoptTask>(socket, descriptor));
+}
+
+void releaseSocket(ClientSocket *socket)
+{
+    if (servicedElsewhere(socket)) {
+        postTask(socket, std::make_unique<RetireTask>(socket));
+        return;
+    }
+    const QCoreApplication *app = application();
+    if (app && socket->thread() == app->thread()) {
+        if (socket->retire())
+            delete socket;
+        return;
+    }
+    // No event loop services it after this call: what the system takes now
+    // is all that is sent.
+    if (!socket->thread())
+        socket->moveToThread(QThread::currentThread());
+    socket->flush();
+    delete socket;
 }
 
 } // namespace mf

@@ -19,7 +19,7 @@ extern "C" {
 
 int32_t writeEthernet(const uint8_t *data, int32_t length)
 {
-    QTcpSocket *socket = mf::clientSocket;
+    mf::ClientSocket *socket = mf::clientSocket;
     if (!socket)
         return 0;
     if (length > 0) {
@@ -37,7 +37,7 @@ int32_t writeEthernet(const uint8_t *data, int32_t length)
 
 int32_t readEthernet(uint8_t *buffer)
 {
-    QTcpSocket *socket = mf::clientSocket;
+    mf::ClientSocket *socket = mf::clientSocket;
     if (!socket)
         return -1;
     return mf::onSocketThread(socket, [socket, buffer] {
@@ -50,7 +50,7 @@ int32_t readEthernet(uint8_t *buffer)
 
 int32_t ClearEthernet(void)
 {
-    QTcpSocket *socket = mf::clientSocket;
+    mf::ClientSocket *socket = mf::clientSocket;
     if (!socket)
         return 0;
     return mf::onSocketThread(socket, [socket] {
@@ -62,7 +62,7 @@ int32_t ClearEthernet(void)
 
 int32_t CountsEthernet(void)
 {
-    QTcpSocket *socket = mf::clientSocket;
+    mf::ClientSocket *socket = mf::clientSocket;
     if (!socket)
         return -1;
     return mf::onSocketThread(socket, [socket] { return low32(socket->bytesAvailable()); });

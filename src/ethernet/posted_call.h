@@ -1,17 +1,18 @@
-// Private to the library: a call run on the thread of a Qt object, whose
-// event loop picks it up, while the calling thread waits for its result.
+// Private to the library: work handed to the thread of a Qt object as a
+// posted event, which that thread's event loop delivers to the object's
+// event(), while the calling thread either waits for the result or goes on.
 //
-// Qt's BlockingQueuedConnection would do, but it hands the call over through
-// its own semaphore, which neither the C++ memory model nor a race detector
-// sees, and the waiting thread sleeps even when the answer is microseconds
-// away. Here the hand-over is made of atomics: the caller yields for a short
-// while and only then sleeps, on a semaphore that serves as the alarm clock
-// alone. (libstdc++'s atomic wait can miss a wake-up where it has no futex,
-// as on Windows.)
+// A posted event is the one means that Qt 4, 5 and 6 share: no functor
+// calls, no signal connections, no moc. The hand-over is made of atomics,
+// since Qt's own locks are invisible to the C++ memory model and to a race
+// detector: the caller yields for a short while and only then sleeps, on a
+// semaphore that serves as the alarm clock alone. A semaphore keeps its
+// count, so a release that comes before the sleep is not lost.
 #ifndef MF_ETHERNET_POSTED_CALL_H
 #define MF_ETHERNET_POSTED_CALL_H
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QSemaphore>
 
@@ -22,81 +23,96 @@
 
 namespace mf {
 
-template <typename Op>
-class PostedCall {
+// An event that carries work. The receiver's event() calls run() on its
+// own thread; Qt deletes the event afterwards, or undelivered when the
+// receiver or the application goes first.
+class PostedTask : public QEvent {
 public:
-    using Result = decltype(std::declval<Op &>()());
+    PostedTask() : QEvent(taskType()) {}
+    ~PostedTask() override { (void)published_.load(std::memory_order_acquire); }
+    PostedTask(const PostedTask &) = delete;
+    PostedTask &operator=(const PostedTask &) = delete;
 
-    // What the caller and the posted call share; it lives as long as either
-    // holds it.
-    struct State {
-        explicit State(Op o) : op(std::move(o)) {}
-        void finish()
-        {
-            done.store(true, std::memory_order_release);
-            woken.release();
-        }
-        Op op;
-        Result result{};
-        std::atomic<bool> done{false};
-        QSemaphore woken;
-    };
+    static QEvent::Type taskType()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
 
-    explicit PostedCall(std::shared_ptr<State> state)
-        : ticket_(std::make_shared<Ticket>(std::move(state)))
+    // Called by the receiver's event().
+    void deliver()
     {
-        handOver_.store(true, std::memory_order_release);
+        (void)published_.load(std::memory_order_acquire);
+        run();
     }
-    // Qt copies the call into storage of its own, which the other thread
-    // reads and either thread may free: handOver_ orders the copying before
-    // the reading, and the reading before the freeing.
-    PostedCall(const PostedCall &other) : ticket_(other.ticket_)
-    {
-        handOver_.store(true, std::memory_order_release);
-    }
-    ~PostedCall() { (void)handOver_.load(std::memory_order_acquire); }
-    PostedCall &operator=(const PostedCall &) = delete;
 
-    void operator()() const
-    {
-        (void)handOver_.load(std::memory_order_acquire);
-        State &state = *ticket_->state;
-        state.result = state.op();
-        handOver_.store(true, std::memory_order_release);
-    }
+    // Orders what the caller wrote into the task before what the receiving
+    // thread reads of it and before its deletion there.
+    void publish() { published_.store(true, std::memory_order_release); }
+
+protected:
+    virtual void run() = 0;
 
 private:
-    // Ends the wait once the last copy of the call is gone, whether it ran
-    // or was discarded undelivered (an application shutting down).
-    struct Ticket {
-        explicit Ticket(std::shared_ptr<State> s) : state(std::move(s)) {}
-        ~Ticket() { state->finish(); }
-        Ticket(const Ticket &) = delete;
-        Ticket &operator=(const Ticket &) = delete;
-        std::shared_ptr<State> state;
-    };
-
-    std::shared_ptr<Ticket> ticket_;
-    mutable std::atomic<bool> handOver_{false};
+    std::atomic<bool> published_{false};
 };
 
-// Runs op on context's thread, which must be another than the caller's and
-// run an event loop, and returns op's result once it has run.
+// Posts task to receiver and returns at once; the receiver's thread owns it.
+inline void postTask(QObject *receiver, std::unique_ptr<PostedTask> task)
+{
+    task->publish();
+    QCoreApplication::postEvent(receiver, task.release());
+}
+
+// What a waiting caller and its posted call share; it lives as long as
+// either holds it.
+template <typename Result>
+struct CallOutcome {
+    void finish()
+    {
+        done.store(true, std::memory_order_release);
+        woken.release();
+    }
+    Result result{};
+    std::atomic<bool> done{false};
+    QSemaphore woken;
+};
+
 template <typename Op>
-auto runPosted(QObject *context, Op op) -> decltype(op())
+class PostedCall : public PostedTask {
+public:
+    using Result = decltype(std::declval<Op &>()());
+    using Outcome = CallOutcome<Result>;
+
+    PostedCall(Op op, std::shared_ptr<Outcome> outcome)
+        : op_(std::move(op)), outcome_(std::move(outcome)) {}
+    // Ends the wait whether the call ran or was discarded undelivered.
+    ~PostedCall() override { outcome_->finish(); }
+
+protected:
+    void run() override { outcome_->result = op_(); }
+
+private:
+    Op op_;
+    std::shared_ptr<Outcome> outcome_;
+};
+
+// Runs op on receiver's thread, which must be another than the caller's and
+// run an event loop that delivers PostedTask events to receiver's event(),
+// and returns op's result once it has run.
+template <typename Op>
+auto runPosted(QObject *receiver, Op op) -> decltype(op())
 {
     using Call = PostedCall<Op>;
-    auto state = std::make_shared<typename Call::State>(std::move(op));
-    QMetaObject::invokeMethod(context, Call(state), Qt::QueuedConnection);
+    auto outcome = std::make_shared<typename Call::Outcome>();
+    postTask(receiver, std::make_unique<Call>(std::move(op), outcome));
     // An answer usually comes within microseconds: yield first, sleep after.
     constexpr int kYields = 200;
-    for (int i = 0; i < kYields && !state->done.load(std::memory_order_acquire); ++i)
+    for (int i = 0; i < kYields && !outcome->done.load(std::memory_order_acquire); ++i)
         std::this_thread::yield();
-    if (!state->done.load(std::memory_order_acquire)) {
-        state->woken.acquire();
-        (void)state->done.load(std::memory_order_acquire);
-    }
-    return std::move(state->result);
+    while (!outcome->done.load(std::memory_order_acquire))
+        outcome->woken.acquire();
+    return std::move(outcome->result);
 }
 
 } // namespace mf

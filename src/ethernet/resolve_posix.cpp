@@ -5,11 +5,12 @@
 
 namespace mf {
 
-std::vector<std::string> numericAddresses(const char *host)
+std::vector<std::string> systemLookup(const char *host, bool numericOnly)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo *found = nullptr;
     std::vector<std::string> addresses;
     if (getaddrinfo(host, nullptr, &hints, &found) != 0)

@@ -27,7 +27,7 @@ private:
 
 } // namespace
 
-std::vector<std::string> numericAddresses(const char *host)
+std::vector<std::string> systemLookup(const char *host, bool numericOnly)
 {
     std::vector<std::string> addresses;
     const WinsockUse winsock;
@@ -36,6 +36,7 @@ std::vector<std::string> numericAddresses(const char *host)
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo *found = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &found) != 0)
         return addresses;
