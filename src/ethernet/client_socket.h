@@ -68,7 +68,8 @@ void pumpSocket(QTcpSocket *socket);
 void handOver(ClientSocket *socket, NativeSocket descriptor);
 
 // Retires a socket that InitEthernet replaces, on its own thread when an
-// event loop services it there, without waiting for it.
+// event loop services it there: closed at once when nothing is left to
+// send, else later, without the caller waiting for it.
 void releaseSocket(ClientSocket *socket);
 
 class TakenByCaller {

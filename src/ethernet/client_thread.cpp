@@ -36,23 +36,6 @@ private:
     NativeSocket descriptor_;
 };
 
-class RetireTask : public PostedTask {
-public:
-    explicit RetireTask(ClientSocket *socket) : socket_(socket) {}
-
-protected:
-    // The socket is delivering this very event: it must not be deleted
-    // before the event is done with.
-    void run() override
-    {
-        if (socket_->retire())
-            socket_->deleteLater();
-    }
-
-private:
-    ClientSocket *socket_;
-};
-
 } // namespace
 
 void ClientSocket::adopt(NativeSocket descriptor)
@@ -184,8 +167,16 @@ void handOver(ClientSocket *socket, NativeSocket descriptor)
 
 void releaseSocket(ClientSocket *socket)
 {
+    // Waiting for this much keeps the old connection first to go, as
+    // devices that take one connection at a time need; the rest of a
+    // retirement goes on without the caller.
     if (servicedElsewhere(socket)) {
-        postTask(socket, std::make_unique<RetireTask>(socket));
+        runPosted(socket, [socket] {
+            // The socket is delivering this very call: it must outlive it.
+            if (socket->retire())
+                socket->deleteLater();
+            return 0;
+        });
         return;
     }
     const QCoreApplication *app = application();
