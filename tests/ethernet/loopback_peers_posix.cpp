@@ -1,0 +1,92 @@
+#include "loopback_peers_posix.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace mftest {
+
+LoopbackPeers::LoopbackPeers()
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr *>(&address), size);
+    listen(listener_, 256);
+    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    if (pipe2(wake_, O_CLOEXEC) != 0)
+        wake_[0] = wake_[1] = -1;
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackPeers::~LoopbackPeers()
+{
+    const char stop = 's';
+    (void)!write(wake_[1], &stop, 1);
+    thread_.join();
+    close(listener_);
+    close(wake_[0]);
+    close(wake_[1]);
+}
+
+bool LoopbackPeers::allClosed(std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (open() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return open() == 0;
+}
+
+void LoopbackPeers::serve()
+{
+    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        if (poll(fds.data(), fds.size(), 10000) < 0)
+            continue;
+        if (fds[0].revents)
+            break;
+        if (fds[1].revents & POLLIN) {
+            const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                const int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                fds.push_back({fd, POLLIN, 0});
+                ++accepted_;
+            }
+        }
+        for (size_t i = 2; i < fds.size();) {
+            bool over = false;
+            if (fds[i].revents) {
+                const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
+                over = n <= 0;
+                if (n > 0) {
+                    received_ += n;
+                    over = write(fds[i].fd, buffer.data(), static_cast<size_t>(n)) != n;
+                }
+            }
+            if (over) {
+                close(fds[i].fd);
+                ++closed_;
+                fds[i] = fds.back();
+                fds.pop_back();
+            } else {
+                fds[i].revents = 0;
+                ++i;
+            }
+        }
+    }
+    for (size_t i = 2; i < fds.size(); ++i)
+        close(fds[i].fd);
+}
+
+} // namespace mftest
