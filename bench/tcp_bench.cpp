@@ -6,6 +6,9 @@
 //                       alternating in one run; medians in microseconds
 //   CountsEthernet      one call
 //   InitEthernet        one connection to a listener on 127.0.0.1
+//   InitEthernetHeap    100,000 connections from the one macro thread, each
+//                       replacing the last; bytes_per_call is the growth of
+//                       the heap in use (glibc's own figures) per call
 #include "MacroFunction.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <QMetaObject>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -214,6 +218,28 @@ void InitEthernetCall(benchmark::State &state)
 }
 // Bounded: each connection leaves a port in TIME_WAIT for a minute.
 BENCHMARK(InitEthernetCall)->Name("InitEthernet")->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+long heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+// Memory, not time: a host reconnects once a second for months.
+void InitEthernetHeap(benchmark::State &state)
+{
+    for (int i = 0; i < 1000; ++i) // Qt's and the system's first-use allocations
+        InitEthernet("127.0.0.1", libraryPeer().port());
+    const long before = heapInUse();
+    int failed = 0;
+    for (auto _ : state)
+        failed += InitEthernet("127.0.0.1", libraryPeer().port()) != 1;
+    state.counters["failed"] = failed;
+    const long growth = heapInUse() - before;
+    state.counters["bytes_per_call"] =
+        static_cast<double>(growth) / static_cast<double>(state.iterations());
+}
+BENCHMARK(InitEthernetHeap)->Unit(benchmark::kMicrosecond)->Iterations(100000);
 
 } // namespace
 
