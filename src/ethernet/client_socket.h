@@ -15,7 +15,7 @@
 
 namespace mf {
 
-// A QTcpSocket that runs the library's posted tasks in its own event() and
+// A QTcpSocket that runs the library's posted tasks as its own events and
 // that, once replaced, delivers what it still holds before it closes.
 class ClientSocket : public QTcpSocket {
 public:
@@ -33,7 +33,7 @@ public:
     static constexpr std::chrono::seconds kGiveUp{10};
 
 protected:
-    bool event(QEvent *e) override;
+    void customEvent(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
 
 private:

@@ -45,13 +45,11 @@ void ClientSocket::adopt(NativeSocket descriptor)
         closeNative(descriptor);
 }
 
-bool ClientSocket::event(QEvent *e)
-{
-    if (e->type() != PostedTask::taskType())
-        return QTcpSocket::event(e);
-    static_cast<PostedTask *>(e)->deliver();
-    return true;
-}
+// Qt hands over every event of a type it registered for an application,
+// and nobody but the library posts events to this socket. Qt reads the
+// type, not this code: the event was made on the caller's thread, and
+// deliver() is what orders that before the reading here.
+void ClientSocket::customEvent(QEvent *e) { static_cast<PostedTask *>(e)->deliver(); }
 
 bool ClientSocket::retire()
 {

@@ -1,6 +1,6 @@
 // Private to the library: work handed to the thread of a Qt object as a
 // posted event, which that thread's event loop delivers to the object's
-// event(), while the calling thread either waits for the result or goes on.
+// customEvent(), while the calling thread waits for the result or goes on.
 //
 // A posted event is the one means that Qt 4, 5 and 6 share: no functor
 // calls, no signal connections, no moc. The hand-over is made of atomics,
@@ -23,8 +23,8 @@
 
 namespace mf {
 
-// An event that carries work. The receiver's event() calls run() on its
-// own thread; Qt deletes the event afterwards, or undelivered when the
+// An event that carries work, of a type registered for the application.
+// The receiver calls deliver() on its own thread; Qt deletes the event afterwards, or undelivered when the
 // receiver or the application goes first.
 class PostedTask : public QEvent {
 public:
@@ -39,7 +39,7 @@ public:
         return type;
     }
 
-    // Called by the receiver's event().
+    // Called by the receiver's customEvent().
     void deliver()
     {
         (void)published_.load(std::memory_order_acquire);
@@ -98,7 +98,7 @@ private:
 };
 
 // Runs op on receiver's thread, which must be another than the caller's and
-// run an event loop that delivers PostedTask events to receiver's event(),
+// run an event loop that delivers PostedTask events to receiver's customEvent(),
 // and returns op's result once it has run.
 template <typename Op>
 auto runPosted(QObject *receiver, Op op) -> decltype(op())
