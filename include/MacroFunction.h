@@ -315,11 +315,18 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  */
 
 /* Opens a new connection to host (NUL-terminated name or address) and port
- * (low 16 bits), waiting at most 100 ms for it; a name is looked up first,
- * which that wait does not bound, and its addresses are tried in turn. The
- * socket it replaces is closed and released first, so that the old peer
- * sees the connection end. Result: 1 when connected, 0 otherwise (the
- * unconnected socket becomes the current one). */
+ * (low 16 bits), waiting at most 100 ms in all: a name's lookup counts
+ * within that wait (a resolver that does not answer in time makes the
+ * result 0; the lookup's own helper thread ends when the system's lookup
+ * does), and its addresses are tried in turn. The socket it replaces still
+ * sends what writeEthernet queued on it, then closes, so that the old peer
+ * gets every byte and then the end; that goes on on the application
+ * thread, after InitEthernet has returned, and is given up with a reset
+ * once the old peer has taken nothing for 10 s. A replaced socket with
+ * nothing left to send closes before the new connection is tried. Without
+ * an application object nothing runs after the call: the replaced socket
+ * sends only what the system takes at once. Result: 1 when connected, 0
+ * otherwise (the unconnected socket becomes the current one). */
 MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 
 /* Sends length bytes of data (none for 0 or less), queueing what the system

@@ -27,6 +27,11 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
 // Ends the sending direction: the peer reads what was sent, then the end.
 void shutSending(NativeSocket descriptor);
 
+// Makes the coming close a reset, which drops what the system still holds
+// for a peer that takes nothing: a plain close would leave the system
+// trying to deliver it for many minutes more.
+void resetOnClose(NativeSocket descriptor);
+
 void closeNative(NativeSocket descriptor);
 
 } // namespace mf

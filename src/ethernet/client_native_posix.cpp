@@ -76,6 +76,12 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
 
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<int>(descriptor), SHUT_WR); }
 
+void resetOnClose(NativeSocket descriptor)
+{
+    const linger now{1, 0};
+    setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 void closeNative(NativeSocket descriptor) { close(static_cast<int>(descriptor)); }
 
 } // namespace mf

@@ -90,6 +90,13 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
 
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<SOCKET>(descriptor), SD_SEND); }
 
+void resetOnClose(NativeSocket descriptor)
+{
+    const linger now{1, 0};
+    setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_LINGER,
+               reinterpret_cast<const char *>(&now), sizeof now);
+}
+
 void closeNative(NativeSocket descriptor) { closesocket(static_cast<SOCKET>(descriptor)); }
 
 } // namespace mf

@@ -101,6 +101,9 @@ bool ClientSocket::drain()
         shutSending();
     if (Clock::now() - lastProgress_ < kGiveUp)
         return true;
+    // Once all is with the system it delivers the rest after the close too.
+    if (!shut_)
+        resetOnClose(static_cast<NativeSocket>(socketDescriptor()));
     abort();
     return false;
 }
