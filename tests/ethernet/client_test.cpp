@@ -130,6 +130,48 @@ TEST_F(ClientConnection, SecondInitEthernetClosesTheOldConnectionAndUsesTheNewOn
     EXPECT_TRUE(oldGot.isEmpty()) << oldGot.toStdString();
 }
 
+// What writeEthernet accepted reaches the old peer whole, however slowly it
+// reads, while the replacing InitEthernet goes on without it.
+TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    constexpr qint64 kTotal = 64 * kChunk;
+    QByteArray chunk(kChunk, '\0');
+    std::mt19937 random(16);
+    std::generate(chunk.begin(), chunk.end(), [&] { return static_cast<char>(random()); });
+    qint64 received = 0;
+    bool intact = true, closed = false;
+    LoopbackPeer oldPeer([&](PeerLink &link) {
+        // 64 KiB at a time with a pause: seconds for the whole.
+        for (;;) {
+            const QByteArray got = link.receive(1 << 16, std::chrono::seconds(30));
+            const qint64 at = received % kChunk;
+            intact = intact && got == chunk.mid(static_cast<int>(at), static_cast<int>(got.size()));
+            received += got.size();
+            if (got.size() < (1 << 16))
+                break;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        closed = link.waitClosed(milliseconds(0));
+    });
+    LoopbackPeer newPeer([](PeerLink &link) { link.echo(); });
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", oldPeer.port()), 1);
+        for (qint64 sent = 0; sent < kTotal; sent += kChunk)
+            ASSERT_EQ(write(chunk), kChunk);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(InitEthernet("127.0.0.1", newPeer.port()), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+            << "the new connection waits for the old one's bytes";
+        EXPECT_EQ(write("new"), 3);
+        EXPECT_EQ(readBytes(3), QByteArray("new"));
+        oldPeer.join(); // the application's event loop still runs meanwhile
+    });
+    EXPECT_EQ(received, kTotal);
+    EXPECT_TRUE(intact);
+    EXPECT_TRUE(closed);
+}
+
 TEST_F(ClientConnection, UnconnectedSocketOfAThreadThatEndedIsReplacedFromAnother)
 {
     LoopbackPeer peer([](PeerLink &link) { link.echo(); });
