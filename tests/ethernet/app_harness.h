@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QString>
-#include <QtGlobal>
 
 #include <functional>
 #include <mutex>
@@ -19,10 +17,15 @@
 
 namespace mftest {
 
+// Routes every message Qt prints to record, or back to Qt's own printing
+// on standard error when record is null. Qt 4 and Qt 5 on have different
+// hooks: client_messages_qt4.cpp, client_messages_qt5.cpp, chosen in CMake.
+void routeQtMessages(void (*record)(const std::string &text));
+
 // Every message Qt printed since the last take(), from any thread.
 class QtMessages {
 public:
-    static void install() { qInstallMessageHandler(&QtMessages::record); }
+    static void install() { routeQtMessages(&QtMessages::record); }
 
     static std::vector<std::string> take()
     {
@@ -31,10 +34,10 @@ public:
     }
 
 private:
-    static void record(QtMsgType, const QMessageLogContext &, const QString &text)
+    static void record(const std::string &text)
     {
         const std::lock_guard<std::mutex> lock(mutex());
-        log().push_back(text.toStdString());
+        log().push_back(text);
     }
     static std::mutex &mutex()
     {

@@ -31,7 +31,7 @@ inline int32_t waitForCount(int32_t n, std::chrono::milliseconds limit = std::ch
 }
 
 // Reads with readEthernet until n bytes came or limit passes.
-inline QByteArray readBytes(qsizetype n, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline QByteArray readBytes(qint64 n, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<uint8_t> buffer(65535);
