@@ -12,7 +12,10 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace mftest {
@@ -50,6 +53,51 @@ inline int32_t write(const QByteArray &bytes)
     return writeEthernet(reinterpret_cast<const uint8_t *>(bytes.constData()),
                          static_cast<int32_t>(bytes.size()));
 }
+
+// Standard error, the descriptor itself, goes to a file for the object's
+// life, with Qt printing there as it does by default.
+class CapturedStderr {
+public:
+    CapturedStderr() : file_(std::tmpfile()), saved_(dup(2))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+        routeQtMessages(nullptr);
+    }
+    ~CapturedStderr()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    CapturedStderr(const CapturedStderr &) = delete;
+    CapturedStderr &operator=(const CapturedStderr &) = delete;
+
+    // What was printed; standard error is itself again after this.
+    std::string text()
+    {
+        restore();
+        std::string printed;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            printed += static_cast<char>(c);
+        return printed;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        QtMessages::install();
+    }
+
+    std::FILE *file_;
+    int saved_;
+};
 
 // Qt prints nothing on the library's behalf: no warning about a socket used
 // from a wrong thread, a closed device or a dead lock.

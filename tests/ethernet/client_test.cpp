@@ -85,6 +85,35 @@ TEST_F(ClientConnection, RefusedConnectionLeavesAnUnconnectedSocket)
     });
 }
 
+// Nothing reaches standard error either: Qt warns about a device that is
+// not open on its own, past any message handler a host has.
+TEST_F(ClientConnection, CallsOnASocketThatIsNotConnectedPrintNothing)
+{
+    LoopbackPeer closing([](PeerLink &link) { link.close(); });
+    std::string printed;
+    runAsHost([&] {
+        CapturedStderr captured;
+        const auto dataCalls = [](const char *state) {
+            const uint8_t five[5] = {1, 2, 3, 4, 5};
+            uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(writeEthernet(five, 5), 5) << state;
+                EXPECT_EQ(readEthernet(buffer), 0) << state;
+                EXPECT_EQ(buffer[0], 0xEE) << state;
+                EXPECT_EQ(CountsEthernet(), 0) << state;
+                EXPECT_EQ(ClearEthernet(), 1) << state;
+            }
+        };
+        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+        dataCalls("never connected");
+        ASSERT_EQ(InitEthernet("127.0.0.1", closing.port()), 1);
+        closing.join(); // each call first takes in what has arrived: the end
+        dataCalls("closed by the peer");
+        printed = captured.text();
+    });
+    EXPECT_EQ(printed, "");
+}
+
 TEST_F(ClientConnection, BytesThatArrivedBeforeThePeerClosedStayReadable)
 {
     LoopbackPeer peer([](PeerLink &link) {
@@ -127,14 +156,14 @@ TEST_F(ClientConnection, SecondInitEthernetClosesTheOldConnectionAndUsesTheNewOn
     });
     oldPeer.join();
     EXPECT_TRUE(oldClosed);
-    EXPECT_TRUE(oldGot.isEmpty()) << oldGot.toStdString();
+    EXPECT_TRUE(oldGot.isEmpty()) << std::string(oldGot.constData(), static_cast<size_t>(oldGot.size()));
 }
 
 // What writeEthernet accepted reaches the old peer whole, however slowly it
 // reads, while the replacing InitEthernet goes on without it.
 TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
 {
-    constexpr qint64 kChunk = 1 << 20;
+    constexpr int kChunk = 1 << 20;
     constexpr qint64 kTotal = 64 * kChunk;
     QByteArray chunk(kChunk, '\0');
     std::mt19937 random(16);
@@ -229,7 +258,7 @@ TEST_F(ClientConnection, ReadTakesAtMost65535BytesAndLeavesTheRestWaiting)
 
 TEST_F(ClientConnection, EightMebibytesEachWayArriveOnceAndInOrder)
 {
-    constexpr qsizetype kTotal = 8 << 20;
+    constexpr int kTotal = 8 << 20;
     QByteArray sent(kTotal, '\0');
     std::mt19937 random(6);
     std::generate(sent.begin(), sent.end(), [&] { return static_cast<char>(random()); });
@@ -242,10 +271,10 @@ TEST_F(ClientConnection, EightMebibytesEachWayArriveOnceAndInOrder)
         ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
         std::vector<uint8_t> buffer(65535);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        qsizetype written = 0;
+        int written = 0;
         while (received.size() < kTotal && std::chrono::steady_clock::now() < deadline) {
             if (written < kTotal) {
-                const auto chunk = static_cast<int32_t>(std::min<qsizetype>(32768, kTotal - written));
+                const auto chunk = std::min(32768, kTotal - written);
                 ASSERT_EQ(writeEthernet(reinterpret_cast<const uint8_t *>(sent.constData() + written),
                                         chunk),
                           chunk);
