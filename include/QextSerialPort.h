@@ -79,7 +79,7 @@ struct PortSettings {
  * The base of every port. The order of the virtual functions is the
  * contract: do not add, drop, reorder or re-sign any of them. The platform
  * class implements the pure ones, changes the line settings through the
- * setters (recording them in portSettings), and sets lastErr and
+ * setters (recording them in m_settings), and sets m_lastError and
  * errorString() when something fails; the functions with bodies here
  * only keep or report that record.
  */
@@ -87,7 +87,7 @@ class QextSerialBase : public QIODevice {
 public:
     explicit QextSerialBase(QObject *parent = nullptr) : QIODevice(parent) {}
     explicit QextSerialBase(const QString &name, QObject *parent = nullptr)
-        : QIODevice(parent), port(name)
+        : QIODevice(parent), m_portName(name)
     {
     }
     ~QextSerialBase() override {}
@@ -96,22 +96,22 @@ public:
      * error; the name and the open state stay. */
     virtual void construct()
     {
-        portSettings = PortSettings();
-        lastErr = 0;
+        m_settings = PortSettings();
+        m_lastError = 0;
     }
     /* The device the next open() uses: "/dev/ttyUSB0", "COM3", ... */
-    virtual void setPortName(const QString &name) { port = name; }
-    virtual QString portName() const { return port; }
+    virtual void setPortName(const QString &name) { m_portName = name; }
+    virtual QString portName() const { return m_portName; }
     virtual void setBaudRate(BaudRateType rate) = 0;
-    virtual BaudRateType baudRate() const { return portSettings.baudRate; }
+    virtual BaudRateType baudRate() const { return m_settings.baudRate; }
     virtual void setDataBits(DataBitsType bits) = 0;
-    virtual DataBitsType dataBits() const { return portSettings.dataBits; }
+    virtual DataBitsType dataBits() const { return m_settings.dataBits; }
     virtual void setParity(ParityType parity) = 0;
-    virtual ParityType parity() const { return portSettings.parity; }
+    virtual ParityType parity() const { return m_settings.parity; }
     virtual void setStopBits(StopBitsType bits) = 0;
-    virtual StopBitsType stopBits() const { return portSettings.stopBits; }
+    virtual StopBitsType stopBits() const { return m_settings.stopBits; }
     virtual void setFlowControl(FlowType flow) = 0;
-    virtual FlowType flowControl() const { return portSettings.flowControl; }
+    virtual FlowType flowControl() const { return m_settings.flowControl; }
     virtual void setTimeout(ulong sec, ulong millisec) = 0;
 
     bool open(OpenMode mode) override = 0;
@@ -149,7 +149,7 @@ public:
         return QIODevice::readLine(data, maxSize);
     }
     /* The platform's code for the last failure (0 for none). */
-    virtual ulong lastError() const { return lastErr; }
+    virtual ulong lastError() const { return m_lastError; }
     /* Sets errorString() to the text of a platform error code. */
     virtual void translateError(ulong error) = 0;
     virtual void setDtr(bool set = true) = 0;
@@ -161,9 +161,9 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override = 0;
     qint64 writeData(const char *data, qint64 maxSize) override = 0;
 
-    QString port;
-    PortSettings portSettings;
-    ulong lastErr = 0;
+    QString m_portName;
+    PortSettings m_settings;
+    ulong m_lastError = 0;
 };
 
 /* What a host creates and passes: adds no virtual function of its own. */
