@@ -32,7 +32,23 @@ public:
     qint64 bytesAvailable() override { return countFails ? brokenCount : pending.size(); }
     // What a library calling the wrong overload would get.
     qint64 bytesAvailable() const override { return 31337; }
-    bool isSequential() const override { return true; }
+
+    // The rest of the port interface, which the exports leave alone.
+    void setBaudRate(BaudRateType) override {}
+    void setDataBits(DataBitsType) override {}
+    void setParity(ParityType) override {}
+    void setStopBits(StopBitsType) override {}
+    void setFlowControl(FlowType) override {}
+    void setTimeout(ulong, ulong) override {}
+    bool open(OpenMode mode) override { return QIODevice::open(mode); }
+    void close() override { QIODevice::close(); }
+    void flush() override {}
+    qint64 size() const override { return pending.size(); }
+    void ungetChar(char) override {}
+    void translateError(ulong) override {}
+    void setDtr(bool) override {}
+    void setRts(bool) override {}
+    ulong lineStatus() override { return 0; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
