@@ -126,7 +126,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(port.open(QIODevice::ReadWrite));
-        port.setPortName(QStringLiteral("/dev/ttyS1"));
+        port.setPortName(QString::fromLatin1("/dev/ttyS1"));
         port.setBaudRate(qext11::BAUD19200);
         port.setParity(qext11::PAR_EVEN);
         port.setFlowControl(qext11::FLOW_OFF);
@@ -147,7 +147,7 @@ protected:
         EXPECT_EQ(port.baudRate(), qext11::BAUD19200);
         EXPECT_EQ(port.parity(), qext11::PAR_EVEN);
         EXPECT_EQ(port.flowControl(), qext11::FLOW_OFF);
-        EXPECT_EQ(port.portName(), QStringLiteral("/dev/ttyS1"));
+        EXPECT_EQ(port.portName(), QString::fromLatin1("/dev/ttyS1"));
     }
 
     Qext11SerialPort port;
