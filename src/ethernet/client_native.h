@@ -24,6 +24,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t port,
                            Deadline deadline);
 
+// Sends up to n bytes without waiting. Result: the bytes the system took,
+// 0 when it takes none now, -1 when the connection is broken.
+int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n);
+
 // Ends the sending direction: the peer reads what was sent, then the end.
 void shutSending(NativeSocket descriptor);
 

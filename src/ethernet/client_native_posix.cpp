@@ -74,6 +74,21 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
     return kNoSocket;
 }
 
+int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
+{
+    for (;;) {
+        // A peer that has gone raises no SIGPIPE in the host.
+        const ssize_t sent = ::send(static_cast<int>(descriptor), data, static_cast<size_t>(n),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return sent;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<int>(descriptor), SHUT_WR); }
 
 void resetOnClose(NativeSocket descriptor)

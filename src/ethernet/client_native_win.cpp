@@ -88,6 +88,15 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
     return kNoSocket;
 }
 
+int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
+{
+    const int sent = ::send(static_cast<SOCKET>(descriptor), data,
+                            static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n), 0);
+    if (sent != SOCKET_ERROR)
+        return sent;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<SOCKET>(descriptor), SD_SEND); }
 
 void resetOnClose(NativeSocket descriptor)

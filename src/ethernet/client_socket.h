@@ -17,6 +17,11 @@ namespace mf {
 
 // A QTcpSocket that runs the library's posted tasks as its own events and
 // that, once replaced, delivers what it still holds before it closes.
+//
+// It sends on its descriptor itself and keeps what the system does not take
+// at once: Qt 4.8's Windows sockets resend from past the end of their
+// buffer after the system took part of a block, and the peer gets bytes
+// that were never written. Qt receives as usual.
 class ClientSocket : public QTcpSocket {
 public:
     ClientSocket() = default;
@@ -24,6 +29,13 @@ public:
     // Takes over a connected descriptor, on the socket's own thread: the
     // socket's notifiers belong to the thread that makes them.
     void adopt(NativeSocket descriptor);
+
+    // Queues n bytes for sending and sends what the system takes now.
+    void send(const char *data, qint64 n);
+    // Sends what the system takes now of what is queued.
+    void sendQueued();
+    // Bytes queued and not yet taken by the system.
+    qint64 unsent() const { return queue_.size() - queueFrom_; }
 
     // Sends what is queued, then closes: true when it is closed already and
     // may be deleted; otherwise it deletes itself later, on its own thread,
@@ -43,6 +55,11 @@ private:
     bool drain();
     void shutSending();
 
+    // queue_ from queueFrom_ on: what the system has not taken yet.
+    QByteArray queue_;
+    int queueFrom_ = 0;
+    int sendTimer_ = 0;
+
     int drainTimer_ = 0;
     qint64 unsent_ = 0;
     Clock::time_point lastProgress_;
@@ -60,7 +77,7 @@ bool servicedElsewhere(const QTcpSocket *socket);
 // Sends what the socket has queued and takes in what has reached the
 // machine, without waiting: a call then sees bytes the event loop has not
 // got to yet, and a socket that no event loop services still moves.
-void pumpSocket(QTcpSocket *socket);
+void pumpSocket(ClientSocket *socket);
 
 // Makes socket, connected on descriptor, the one the application thread
 // services; without an application object it belongs to no thread, and

@@ -1,5 +1,6 @@
 #include "ethernet/client_socket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimerEvent>
 
 #include <memory>
@@ -10,6 +11,8 @@ namespace {
 
 // How often a retiring connection is looked at.
 constexpr int kDrainTickMs = 10;
+// How often what the system did not take is offered again.
+constexpr int kSendTickMs = 2;
 
 const QCoreApplication *application() { return QCoreApplication::instance(); }
 
@@ -51,12 +54,51 @@ void ClientSocket::adopt(NativeSocket descriptor)
 // deliver() is what orders that before the reading here.
 void ClientSocket::customEvent(QEvent *e) { static_cast<PostedTask *>(e)->deliver(); }
 
+void ClientSocket::send(const char *data, qint64 n)
+{
+    if (unsent() == 0) {
+        queue_.clear();
+        queueFrom_ = 0;
+        const int64_t sent = state() == ConnectedState ? sendSome(socketDescriptor(), data, n) : -1;
+        if (sent < 0)
+            return;
+        data += sent;
+        n -= sent;
+    }
+    if (n == 0)
+        return;
+    queue_.append(data, static_cast<int>(n));
+    // Without an event loop here, the caller's next call sends more.
+    if (!sendTimer_ && QAbstractEventDispatcher::instance(thread()))
+        sendTimer_ = startTimer(kSendTickMs);
+}
+
+void ClientSocket::sendQueued()
+{
+    if (unsent() == 0)
+        return;
+    const int64_t sent = state() == ConnectedState
+        ? sendSome(socketDescriptor(), queue_.constData() + queueFrom_, unsent())
+        : -1;
+    if (sent < 0) {
+        queue_.clear();
+        queueFrom_ = 0;
+        return;
+    }
+    queueFrom_ += static_cast<int>(sent);
+    // Sent bytes go in large steps, not one copy per send.
+    if (queueFrom_ > (1 << 20) && queueFrom_ > unsent()) {
+        queue_.remove(0, queueFrom_);
+        queueFrom_ = 0;
+    }
+}
+
 bool ClientSocket::retire()
 {
     if (state() != ConnectedState)
         return true;
-    flush();
-    unsent_ = bytesToWrite();
+    sendQueued();
+    unsent_ = unsent();
     if (unsent_ == 0) {
         // The system has it all and sends it before the end that closing
         // the socket makes; only unread bytes would turn that end into a
@@ -72,6 +114,14 @@ bool ClientSocket::retire()
 
 void ClientSocket::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == sendTimer_) {
+        sendQueued();
+        if (unsent() == 0) {
+            killTimer(sendTimer_);
+            sendTimer_ = 0;
+        }
+        return;
+    }
     if (e->timerId() != drainTimer_) {
         QTcpSocket::timerEvent(e);
         return;
@@ -92,7 +142,8 @@ bool ClientSocket::drain()
         readAll();
     if (state() != ConnectedState)
         return false;
-    const qint64 unsent = bytesToWrite();
+    sendQueued();
+    const qint64 unsent = this->unsent();
     if (unsent < unsent_) {
         unsent_ = unsent;
         lastProgress_ = Clock::now();
@@ -139,11 +190,11 @@ TakenByCaller::~TakenByCaller()
         taken_->moveToThread(nullptr);
 }
 
-void pumpSocket(QTcpSocket *socket)
+void pumpSocket(ClientSocket *socket)
 {
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
-    socket->flush();
+    socket->sendQueued();
     socket->waitForReadyRead(0);
 }
 
@@ -190,7 +241,7 @@ void releaseSocket(ClientSocket *socket)
     // is all that is sent.
     if (!socket->thread())
         socket->moveToThread(QThread::currentThread());
-    socket->flush();
+    socket->sendQueued();
     delete socket;
 }
 

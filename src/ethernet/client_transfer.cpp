@@ -25,10 +25,8 @@ int32_t writeEthernet(const uint8_t *data, int32_t length)
     if (length > 0) {
         mf::onSocketThread(socket, [socket, data, length] {
             // A closed socket takes nothing; the result is length all the same.
-            if (socket->isWritable()) {
-                socket->write(reinterpret_cast<const char *>(data), length);
-                socket->flush();
-            }
+            if (socket->isWritable())
+                socket->send(reinterpret_cast<const char *>(data), length);
             return 0;
         });
     }
