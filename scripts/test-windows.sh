@@ -67,6 +67,6 @@ cd "$build"
 # the timed cases do not share the machine with them.
 slow='Stamps.RoundTrip|TimeThreads'
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:3 -E "$slow" || status=1
-ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:3 -R "$slow" || status=1
+ctest --output-on-failure -j "$jobs" --timeout 900 -E "$slow" || status=1
+ctest --output-on-failure -j "$jobs" --timeout 900 -R "$slow" || status=1
 exit $status
