@@ -6,11 +6,10 @@
 // Each TEST runs in a process of its own (CTest starts the program once
 // per case): the case without an application object needs a process that
 // never made one.
+#include "client_heap.h"
 #include "client_support.h"
 #include "loopback_peer.h"
-#include "loopback_peers_posix.h"
-
-#include <malloc.h>
+#include "loopback_peers.h"
 
 namespace mftest {
 namespace {
@@ -21,12 +20,6 @@ constexpr int kCycles = 20000;
 // entries that moving a socket left on its old thread came to 50 bytes a
 // call, 1 MB here), far above the allocator's own unevenness.
 constexpr long kGrowthBound = 256 * 1024;
-
-long heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>(m.uordblks + m.hblkhd);
-}
 
 const QByteArray kMessage("soak\x00 cycle \x00 bytes", 18);
 

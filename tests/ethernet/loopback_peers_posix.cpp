@@ -1,7 +1,6 @@
-#include "loopback_peers_posix.h"
+#include "loopback_peers.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -14,28 +13,24 @@ namespace mftest {
 
 LoopbackPeers::LoopbackPeers()
 {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr *>(&address), size);
-    listen(listener_, 256);
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
+    bind(fd, reinterpret_cast<sockaddr *>(&address), size);
+    listen(fd, 256);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
     port_ = ntohs(address.sin_port);
-    if (pipe2(wake_, O_CLOEXEC) != 0)
-        wake_[0] = wake_[1] = -1;
+    listener_ = fd;
     thread_ = std::thread([this] { serve(); });
 }
 
 LoopbackPeers::~LoopbackPeers()
 {
-    const char stop = 's';
-    (void)!write(wake_[1], &stop, 1);
+    stopping_ = true;
     thread_.join();
-    close(listener_);
-    close(wake_[0]);
-    close(wake_[1]);
+    close(static_cast<int>(listener_));
 }
 
 bool LoopbackPeers::allClosed(std::chrono::milliseconds limit) const
@@ -48,15 +43,13 @@ bool LoopbackPeers::allClosed(std::chrono::milliseconds limit) const
 
 void LoopbackPeers::serve()
 {
-    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    std::vector<pollfd> fds{{static_cast<int>(listener_), POLLIN, 0}};
     std::vector<char> buffer(1 << 16);
-    for (;;) {
-        if (poll(fds.data(), fds.size(), 10000) < 0)
+    while (!stopping_) {
+        if (poll(fds.data(), fds.size(), 10) <= 0)
             continue;
-        if (fds[0].revents)
-            break;
-        if (fds[1].revents & POLLIN) {
-            const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fds[0].revents & POLLIN) {
+            const int fd = accept4(fds[0].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 const int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -64,7 +57,7 @@ void LoopbackPeers::serve()
                 ++accepted_;
             }
         }
-        for (size_t i = 2; i < fds.size();) {
+        for (size_t i = 1; i < fds.size();) {
             bool over = false;
             if (fds[i].revents) {
                 const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
@@ -85,7 +78,7 @@ void LoopbackPeers::serve()
             }
         }
     }
-    for (size_t i = 2; i < fds.size(); ++i)
+    for (size_t i = 1; i < fds.size(); ++i)
         close(fds[i].fd);
 }
 

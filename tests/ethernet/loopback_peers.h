@@ -1,11 +1,14 @@
 // A listener on 127.0.0.1 for the soak tests: it serves every connection the
 // library makes, on one thread of its own with poll(), echoing what each
-// sends, and counts what it saw. POSIX sockets: a peer built on Qt's
-// blocking calls waits on one socket at a time and would set the pace.
-#ifndef MF_TESTS_LOOPBACK_PEERS_POSIX_H
-#define MF_TESTS_LOOPBACK_PEERS_POSIX_H
+// sends, and counts what it saw. The system's sockets, one file per
+// platform (loopback_peers_posix.cpp, loopback_peers_win.cpp): a peer built
+// on Qt's blocking calls waits on one socket at a time and would set the
+// pace.
+#ifndef MF_TESTS_LOOPBACK_PEERS_H
+#define MF_TESTS_LOOPBACK_PEERS_H
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -32,8 +35,8 @@ public:
 private:
     void serve();
 
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
+    std::intptr_t listener_ = -1;
+    std::atomic<bool> stopping_{false};
     uint16_t port_ = 0;
     std::atomic<int64_t> accepted_{0};
     std::atomic<int64_t> closed_{0};
