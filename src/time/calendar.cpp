@@ -2,6 +2,8 @@
 
 #include "time/local_clock.h"
 
+#include <algorithm>
+
 namespace mf {
 
 namespace {
@@ -72,22 +74,28 @@ CivilTime civilOfSeconds(int64_t seconds)
 
 // The date library's own join of local fields is not used: in a repeated
 // hour its choice follows the C library's history of earlier calls. Readings
-// of UTC seconds hold, so each offset in force within a day of the fields is
-// tried and kept when its second reads back as the fields, that is when the
-// offset is still in force there.
+// of UTC seconds hold, so each offset in force a day before and a day after
+// the fields is tried, and kept when its second reads back as the fields,
+// that is when the offset is still in force there. An offset that such a
+// second shows instead is tried as well. While a zone changes its offset at
+// most once in two days, every second that shows the fields is among those
+// tried.
 std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local)
 {
     const int64_t asIfUtc = secondsAsIfUtc(local);
-    const int32_t offsets[3] = {localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc,
-                                localReadingAt(asIfUtc).offsetFromUtc,
-                                localReadingAt(asIfUtc + kSecondsPerDay).offsetFromUtc};
+    int32_t offsets[4] = {localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc,
+                          localReadingAt(asIfUtc + kSecondsPerDay).offsetFromUtc};
+    int known = offsets[1] == offsets[0] ? 1 : 2;
     std::optional<int64_t> first;
-    for (int i = 0; i < 3; ++i) {
-        if ((i > 0 && offsets[i] == offsets[0]) || (i > 1 && offsets[i] == offsets[1]))
-            continue;
+    for (int i = 0; i < known; ++i) {
         const int64_t candidate = asIfUtc - offsets[i];
-        if (localReadingAt(candidate).offsetFromUtc == offsets[i] && (!first || candidate < *first))
-            first = candidate;
+        const int32_t there = localReadingAt(candidate).offsetFromUtc;
+        if (there == offsets[i]) {
+            if (!first || candidate < *first)
+                first = candidate;
+        } else if (known < 4 && std::find(offsets, offsets + known, there) == offsets + known) {
+            offsets[known++] = there;
+        }
     }
     return first;
 }
