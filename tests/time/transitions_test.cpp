@@ -31,12 +31,13 @@ long cOffset(int64_t utc)
 
 // Half-day steps over the stamp range, each change of offset narrowed down
 // to its second. Two changes within half a day would hide each other; no
-// zone has such.
+// zone has such. The scan starts a day in: Windows' C runtime reads nothing
+// before local 1970, which west of UTC the first hours are.
 std::vector<Transition> cTransitions()
 {
     std::vector<Transition> found;
     const int64_t end = int64_t{kAllOnes} + kDay;
-    for (int64_t from = -kDay; from < end; from += kDay / 2) {
+    for (int64_t from = kDay; from < end; from += kDay / 2) {
         const int64_t to = from + kDay / 2;
         const long before = cOffset(from), after = cOffset(to);
         if (before == after)
