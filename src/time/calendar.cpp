@@ -54,24 +54,6 @@ int64_t secondsAsIfUtc(const CivilTime &f)
          + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-CivilTime civilOfSeconds(int64_t seconds)
-{
-    const int64_t days = floorDiv(seconds, kSecondsPerDay) + kDaysFrom0000To1970;
-    const int64_t secondOfDay = seconds - floorDiv(seconds, kSecondsPerDay) * kSecondsPerDay;
-    const int64_t era = floorDiv(days, kDaysPerEra);
-    const int64_t dayOfEra = days - era * kDaysPerEra;
-    const int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const auto month = static_cast<int32_t>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const int64_t y = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return {static_cast<int32_t>(y <= 0 ? y - 1 : y), month,
-            static_cast<int32_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1),
-            static_cast<int32_t>(secondOfDay / 3600), static_cast<int32_t>(secondOfDay / 60 % 60),
-            static_cast<int32_t>(secondOfDay % 60)};
-}
-
 // The date library's own join of local fields is not used: in a repeated
 // hour its choice follows the C library's history of earlier calls. Readings
 // of UTC seconds hold, so each offset in force a day before and a day after

@@ -26,9 +26,6 @@ bool isTimeOfDay(int32_t hour, int32_t minute, int32_t second);
 // fields name a calendar day and a time of day.
 int64_t secondsAsIfUtc(const CivilTime &fields);
 
-// The fields of seconds since 1970-01-01 00:00:00, read as UTC.
-CivilTime civilOfSeconds(int64_t seconds);
-
 // The first UTC second at which the local clock shows exactly these fields;
 // none for a time the clock skips (daylight-saving time begins).
 std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local);
