@@ -1,9 +1,10 @@
 // Private to the library: readings of the machine's local clock. One file
-// per platform, chosen in CMake: local_clock_posix.cpp reads the C library's
-// zone (TZ or /etc/localtime, with the zone database's rules also after
-// 2037); on Windows local_clock_win.cpp reads the Windows zone through the
-// kernel's own conversions (the Qt 4 DLL), local_clock_qtimezone.cpp through
-// Qt 5's zone reader (the Qt 5 DLL).
+// per platform, chosen in CMake, the same with every Qt: local_clock_posix.cpp
+// reads the C library's zone (TZ or /etc/localtime, with the zone database's
+// rules also after 2037), local_clock_win.cpp the Windows zone through the
+// kernel's own conversions. Qt's local time is not used: Qt 4 clamps moments
+// after 2037, Qt 5 misjoins some of them, and Qt 6 asks the file system
+// about the zone at every reading.
 #ifndef MF_TIME_LOCAL_CLOCK_H
 #define MF_TIME_LOCAL_CLOCK_H
 

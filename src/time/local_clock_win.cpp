@@ -9,8 +9,7 @@
 // The kernel's own conversion, with the rules that the Windows zone data
 // gives the year in question: its dynamic daylight-saving entries, and for
 // years before the first entry or after the last one that entry's rules (the
-// kernel would take the zone's present rules there). Qt 4 has no zone
-// reader, and its local time clamps moments after 2037 to the end of 2037.
+// kernel would take the zone's present rules there).
 namespace mf {
 
 namespace {
