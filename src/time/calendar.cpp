@@ -2,8 +2,6 @@
 
 #include "time/local_clock.h"
 
-#include <algorithm>
-
 namespace mf {
 
 namespace {
@@ -56,30 +54,27 @@ int64_t secondsAsIfUtc(const CivilTime &f)
 
 // The date library's own join of local fields is not used: in a repeated
 // hour its choice follows the C library's history of earlier calls. Readings
-// of UTC seconds hold, so each offset in force a day before and a day after
-// the fields is tried, and kept when its second reads back as the fields,
-// that is when the offset is still in force there. An offset that such a
-// second shows instead is tried as well. While a zone changes its offset at
-// most once in two days, every second that shows the fields is among those
-// tried.
+// of UTC seconds hold: the offset in force a day before the fields gives the
+// first candidate second, which shows the fields when that offset is still
+// in force there; otherwise the offset it shows gives the next candidate.
+// While the offset changes at most once from a day before the fields to a
+// day after them, the first candidate that shows the fields is the first
+// second that does, and two that do not mean the clock skips the fields.
 std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local)
 {
     const int64_t asIfUtc = secondsAsIfUtc(local);
-    int32_t offsets[4] = {localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc,
-                          localReadingAt(asIfUtc + kSecondsPerDay).offsetFromUtc};
-    int known = offsets[1] == offsets[0] ? 1 : 2;
-    std::optional<int64_t> first;
-    for (int i = 0; i < known; ++i) {
-        const int64_t candidate = asIfUtc - offsets[i];
+    const int32_t dayBefore = localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc;
+    int32_t offset = dayBefore;
+    for (int tries = 0; tries < 2; ++tries) {
+        const int64_t candidate = asIfUtc - offset;
         const int32_t there = localReadingAt(candidate).offsetFromUtc;
-        if (there == offsets[i]) {
-            if (!first || candidate < *first)
-                first = candidate;
-        } else if (known < 4 && std::find(offsets, offsets + known, there) == offsets + known) {
-            offsets[known++] = there;
-        }
+        if (there == offset)
+            return candidate;
+        if (there == dayBefore)
+            break;
+        offset = there;
     }
-    return first;
+    return std::nullopt;
 }
 
 uint32_t stampOfFields(const CivilTime &local)
