@@ -52,9 +52,9 @@ int64_t secondsAsIfUtc(const CivilTime &f)
          + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-// The date library's own join of local fields is not used: in a repeated
-// hour its choice follows the C library's history of earlier calls. Readings
-// of UTC seconds hold: the offset in force a day before the fields gives the
+// The C library's own join of local fields (mktime) is not used: in a
+// repeated hour its choice follows the history of earlier calls. Readings of
+// UTC seconds hold: the offset in force a day before the fields gives the
 // first candidate second, which shows the fields when that offset is still
 // in force there; otherwise the offset it shows gives the next candidate.
 // While the offset changes at most once from a day before the fields to a
