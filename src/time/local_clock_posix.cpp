@@ -6,9 +6,9 @@
 
 // localtime_r reads the zone that the last tzset loaded. tzset compares TZ
 // with the value it last loaded and is cheap while TZ is set; with TZ unset
-// it asks the file system about /etc/localtime each time, which costs ten
-// readings, so then it runs at most once a second: a change of TZ is seen by
-// the next call, a new /etc/localtime within a second.
+// it asks the file system about /etc/localtime each time, at the cost of a
+// dozen readings, so then it runs at most once a second. A change of TZ is
+// seen by the next call, a new /etc/localtime within a second.
 namespace mf {
 
 namespace {
