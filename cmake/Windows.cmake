@@ -17,3 +17,9 @@ target_link_options(MacroFunction PRIVATE -Wl,--no-undefined)
 get_target_property(mf_core_links mf_core INTERFACE_LINK_LIBRARIES)
 list(REMOVE_ITEM mf_core_links mf_clock_write_none)
 target_link_libraries(MacroFunction PRIVATE ${mf_core_links})
+
+# The MinGW C++ runtime, libgcc and winpthread go into the DLL itself: a
+# host ships the runtime DLLs of its own, older compiler under the same
+# names, and whichever the loader found first would serve both. The DLL then
+# imports Qt's DLLs and Windows' own only.
+target_link_options(MacroFunction PRIVATE -static)

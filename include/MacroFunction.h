@@ -59,6 +59,19 @@
  * 4. A thread of its own that answers the mailbox words.
  * 5. A Qt application object whose thread runs an event loop, created before
  *    InitEthernet connects.
+ *
+ * Windows hosts
+ * -------------
+ * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll,
+ * QtNetwork4.dll and Windows' own DLLs only; the MinGW C++ runtime, libgcc
+ * and winpthread are linked into it. It calls the host's Qt objects and
+ * serial ports through their member functions with the C++ conventions of
+ * MinGW GCC 4.7 and later (member functions thiscall, -mms-bitfields, the
+ * caller popping a hidden return pointer), so it serves hosts whose Qt 4
+ * and port classes were built with MinGW GCC 4.7 or later. A host built with
+ * an older MinGW (GCC 4.6 or before, as the Qt 4.8 SDK's 4.4 compiler) has
+ * other member-function conventions: it needs a DLL built from these
+ * sources with its own compiler against its own Qt.
  */
 #ifndef MACROFUNCTION_H
 #define MACROFUNCTION_H

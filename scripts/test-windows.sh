@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
 # The 32-bit Windows DLL: cross-builds MacroFunction.dll and its test suite
-# with MinGW against Qt 5 in build/win, and runs the suite under Wine,
+# with MinGW against Qt 4.8 in build/win, and runs the suite under Wine,
 # headless. Installs what is missing first (as root or through sudo): the
-# MinGW compilers, GoogleTest's sources, Wine, and Qt for the target, which
-# is built once per machine into a cache outside the work tree.
+# MinGW compilers, GoogleTest's sources and Wine. Qt 4.8 for the target is
+# built once per machine into a cache outside the work tree by
+# scripts/build-qt4-mingw.sh, from the sources MF_QT4_SOURCE names; without
+# that build or a source the DLL is not built and the script says so.
+#
+#   MF_WIN_QT=5   the Qt 5.15 DLL instead, in build/win-qt5 (Qt 5 for the
+#                 target is built from Debian's sources by build-qt-mingw.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
 APT=($SUDO apt-get -o DPkg::Lock::Timeout=900)
+qt=${MF_WIN_QT:-4}
+
+if [ "$qt" = 4 ]; then
+    if ! qt_prefix=$(./scripts/build-qt4-mingw.sh 2>/tmp/mf-build-qt4.$$ | tail -1) || [ -z "$qt_prefix" ]; then
+        grep -v '^build-qt4-mingw: no Qt' /tmp/mf-build-qt4.$$ >&2 || true
+        rm -f /tmp/mf-build-qt4.$$
+        echo "test-windows: the Qt 4 DLL was not built: no Qt 4.8 for MinGW in" \
+             "${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once with" \
+             "MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
+        exit 0
+    fi
+    rm -f /tmp/mf-build-qt4.$$
+    build=build/win
+    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt_prefix")
+fi
 
 missing=()
 for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
@@ -22,26 +42,29 @@ if [ ${#missing[@]} -ne 0 ]; then
         "${missing[@]}" >&2
 fi
 
-qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+if [ "$qt" != 4 ]; then
+    qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    build=build/win-qt5
+    qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON)
+fi
 ./scripts/setup-wine.sh >/dev/null
 . scripts/setup-wine.sh
 mf_wine_env
 
 jobs=$(nproc)
-cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-    -DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON -DMF_WERROR=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+    "${qt_args[@]}" -DMF_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WINE_PREFIX="$WINEPREFIX" \
     -DMF_BUILD_TOOLS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_FUZZERS=OFF >/dev/null
-cmake --build build/win -j "$jobs"
+cmake --build "$build" -j "$jobs"
 
 # One server for the whole run instead of one per program; it ends a minute
 # after the last one.
 wineserver -p60 </dev/null >/dev/null 2>&1
-cd build/win
+cd "$build"
 # The round trips over the whole time range read the zone from Wine's
-# registry a few hundred thousand times; loopback connection cases running
-# beside them have stalled under Wine, never alone. So they run after the
-# rest, and a case that fails is run up to twice more.
+# registry a few hundred thousand times: they run after the rest, so that
+# the timed cases do not share the machine with them.
 slow='Stamps.RoundTrip|TimeThreads'
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:3 -E "$slow" || status=1

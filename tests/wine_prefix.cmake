@@ -28,4 +28,10 @@ if(NOT EXISTS "${PREFIX}/system.reg")
         message(FATAL_ERROR "wineboot could not create ${PREFIX}")
     endif()
 endif()
+# Qt 4's event loop needs Wine's null display driver when there is no display.
+file(READ "${PREFIX}/user.reg" user_reg)
+if(NOT user_reg MATCHES "\"Graphics\"=\"null\"")
+    execute_process(COMMAND ${WINE} reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f
+                    ${detached})
+endif()
 execute_process(COMMAND ${WINESERVER} -p60 ${detached})
