@@ -1,7 +1,9 @@
 // A host's serial port on a POSIX system: a tty device (a USB adapter, a
 // pseudo-terminal's slave side) in raw mode, read without blocking, which
-// the library's serial exports can drive. Settings come from a short text,
-// "DEVICE[,BAUD[,FRAME]]", as in "/dev/ttyUSB0,9600,8N1".
+// the library's serial exports can drive. It implements the whole
+// QextSerialBase interface on termios and the modem-control ioctls;
+// settings also come from a short text, "DEVICE[,BAUD[,FRAME]]", as in
+// "/dev/ttyUSB0,9600,8N1".
 #ifndef MF_HOST_POSIX_SERIAL_PORT_H
 #define MF_HOST_POSIX_SERIAL_PORT_H
 
@@ -13,7 +15,7 @@
 
 namespace mfhost {
 
-enum class Parity : char { None = 'N', Even = 'E', Odd = 'O' };
+enum class Parity : char { None = 'N', Even = 'E', Odd = 'O', Mark = 'M', Space = 'S' };
 
 struct SerialSettings {
     QString device;   // a path: /dev/ttyUSB0, /dev/pts/3, ...
@@ -23,61 +25,109 @@ struct SerialSettings {
     int stopBits = 1; // 1 or 2
 };
 
-// Reads "DEVICE[,BAUD[,FRAME]]": FRAME is data bits, parity (N, E or O, either
-// case) and stop bits, as in "8N1" or "7E2"; a missing BAUD or FRAME keeps
-// the default above. The baud rate must be one the terminal interface knows
-// (50 .. 4000000). For text it cannot take: nullopt, and *error (when given)
-// says what is wrong.
+// Reads "DEVICE[,BAUD[,FRAME]]": FRAME is data bits, parity (N, E, O, M for
+// mark or S for space, either case) and stop bits, as in "8N1" or "7E2"; a
+// missing BAUD or FRAME keeps the default above. The baud rate must be one
+// that both BaudRateType and the terminal interface know: 50, 75, 110, 134,
+// 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600 or
+// 115200. For text it cannot take: nullopt, and *error (when given) says
+// what is wrong.
 std::optional<SerialSettings> parseSerialSettings(const QString &text, QString *error = nullptr);
 
 // The settings in the text form above, all three parts given.
 QString serialSettingsText(const SerialSettings &settings);
 
+// Failures set errorString() to a text that names the device and the cause,
+// and lastError() to the errno behind it (EINVAL for a setting a tty cannot
+// take, EBADF for an operation that needs an open port, ETIMEDOUT for a
+// stalled line); a successful open clears lastError().
 class PosixSerialPort : public QextSerialPort {
 public:
     explicit PosixSerialPort(QObject *parent = nullptr);
+    explicit PosixSerialPort(const QString &device, QObject *parent = nullptr);
     ~PosixSerialPort() override; // closes the device
     PosixSerialPort(const PosixSerialPort &) = delete;
     PosixSerialPort &operator=(const PosixSerialPort &) = delete;
 
-    // Opens the device for reading and writing, unbuffered, and applies the
-    // settings. false when it cannot: the port is then not open and
-    // errorString() says why, e.g. "cannot open /dev/ttyUSB9: No such file or
-    // directory". A port already open is closed first.
+    // Takes the device, baud rate and frame of settings and opens for
+    // reading and writing; flow control and the timeout stay as set. false
+    // when it cannot: the port is then not open and errorString() says why,
+    // e.g. "cannot open /dev/ttyUSB9: No such file or directory". A port
+    // already open is closed first.
     bool openPort(const SerialSettings &settings);
     // Opens with parseSerialSettings(text); a text it cannot take fails too.
     bool openPort(const QString &text);
-    void close() override;
 
-    // The settings of the last successful openPort.
-    const SerialSettings &settings() const { return settings_; }
+    // The device and line settings in the text form's terms.
+    SerialSettings settings() const;
     // The file descriptor; -1 when not open.
     int descriptor() const { return fd_; }
 
-    bool isSequential() const override { return true; }
+    // Back to a 9600 8N1 line without flow control and a 5 s timeout,
+    // applied at once to a port that is open.
+    void construct() override;
 
-    // The driver's own count of bytes waiting (FIONREAD): 0 when not open,
-    // -1 when the driver cannot tell. On a pseudo-terminal the count stops
-    // at 4095 even when more is queued behind it.
+    // Each setter records the setting and, on an open port, applies it at
+    // once; a setting the tty refuses leaves the record as it was.
+    // BAUD14400, BAUD56000, BAUD76800, BAUD128000, BAUD256000 and
+    // STOP_1_5 do not exist on a tty; PAR_MARK and PAR_SPACE need CMSPAR.
+    void setBaudRate(BaudRateType rate) override;
+    void setDataBits(DataBitsType bits) override;
+    void setParity(ParityType parity) override;
+    void setStopBits(StopBitsType bits) override;
+    void setFlowControl(FlowType flow) override;
+    // How long a write waits for the driver to take more bytes, and flush()
+    // for the line to drain, before giving up. Reads never wait.
+    void setTimeout(ulong sec, ulong millisec) override;
+
+    // Opens portName() with the recorded settings, unbuffered, for the
+    // ReadOnly, WriteOnly or ReadWrite part of mode (Text, Append and the
+    // rest are ignored: bytes pass unchanged). A port already open is closed
+    // first.
+    bool open(OpenMode mode) override;
+    void close() override;
+    // Waits until the driver has sent every byte written, within the
+    // timeout.
+    void flush() override;
+    // The driver's count of bytes waiting, as bytesAvailable().
+    qint64 size() const override;
+
+    // The driver's own count of bytes waiting (FIONREAD) plus any byte put
+    // back with ungetChar(): 0 when not open, -1 when the driver cannot
+    // tell. On a pseudo-terminal the count stops at 4095 even when more is
+    // queued behind it.
     qint64 bytesAvailable() override;
     // A call on a const port reaches QIODevice's count of its own buffer.
     using QextSerialPort::bytesAvailable;
+
+    // Puts c back to be read first; needs a port open for reading.
+    void ungetChar(char c) override;
+    // errorString() becomes the text of the errno value error.
+    void translateError(ulong error) override;
+    // Raise or drop DTR or RTS (TIOCMBIS, TIOCMBIC); needs an open port.
+    void setDtr(bool set = true) override;
+    void setRts(bool set = true) override;
+    // The LS_ bits of the modem lines (TIOCMGET); 0 when they cannot be
+    // read, which a pseudo-terminal never can.
+    ulong lineStatus() override;
 
 protected:
     // One non-blocking read: what the driver has now, 0 when nothing waits,
     // -1 when the device fails (a line hung up).
     qint64 readData(char *data, qint64 maxSize) override;
     // Takes every byte, waiting for room in the driver as needed; gives up
-    // with what was taken when the driver accepts nothing for 5 s.
+    // with what was taken when the driver accepts nothing for the timeout.
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
-    // A port is opened with openPort only.
-    bool open(OpenMode mode) override;
-    bool fail(const QString &what, int error);
+    qint64 waiting() const;
+    bool applyLine(const PortSettings &line);
+    bool needOpen(const QString &what);
+    void failed(const QString &what, int error);
+    bool openFailed(const QString &what, int error);
+    int timeoutMs() const;
 
     int fd_ = -1;
-    SerialSettings settings_;
 };
 
 } // namespace mfhost

@@ -292,9 +292,10 @@ MF_EXPORT int32_t MF_CALL comByteAvailable(QextSerialPort *firstPort, QextSerial
                                            int32_t portIndex);
 
 /* Hands length bytes of data to the port in one QIODevice::write (of none
- * for length 0 or less; data must hold length bytes). Result: 1 once handed
- * over, also when the port is not open or takes fewer (the write result is
- * not examined); 0 for a bad index or a missing port. */
+ * for length 0 or less; data must hold length bytes), or none when the port
+ * is not open for writing. Result: 1 once handed over, also when the port
+ * is not open or takes fewer (the write result is not examined); 0 for a
+ * bad index or a missing port. */
 MF_EXPORT int32_t MF_CALL sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                     int32_t portIndex, const uint8_t *data, int32_t length);
 
@@ -303,12 +304,14 @@ MF_EXPORT int32_t MF_CALL sendToCom(QextSerialPort *firstPort, QextSerialPort *s
  * call. No NUL is added and nothing past the stored bytes is written. Give
  * it 65535 bytes of room: bytes may arrive between a comByteAvailable and
  * this call. Result: bytes stored (0 when nothing waits or the port is not
- * open: destination untouched); -1 bad index, -2 missing port. */
+ * open for reading: destination untouched); -1 bad index, -2 missing
+ * port. */
 MF_EXPORT int32_t MF_CALL getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                      int32_t portIndex, uint8_t *destination);
 
 /* Reads and drops every byte the port delivers now (QIODevice::readAll);
- * nothing is done for a bad index or a missing port. */
+ * nothing is done for a bad index, a missing port or a port not open for
+ * reading. */
 MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                 int32_t portIndex);
 

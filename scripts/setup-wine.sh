@@ -58,9 +58,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
-# Qt 4's event loop never wakes under Wine's default display driver when
-# there is no display: the null driver serves it.
+# Without a display Qt 4's event dispatcher cannot make its window under
+# Wine's default display driver, and its event loop never wakes: the null
+# driver serves it.
 if ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wineserver -k || true   # the desktop process started with the old driver
 fi
 mf_mingw_runtime_dlls

@@ -33,5 +33,7 @@ file(READ "${PREFIX}/user.reg" user_reg)
 if(NOT user_reg MATCHES "\"Graphics\"=\"null\"")
     execute_process(COMMAND ${WINE} reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f
                     ${detached})
+    # The desktop process started with the old driver.
+    execute_process(COMMAND ${WINESERVER} -k ${detached})
 endif()
 execute_process(COMMAND ${WINESERVER} -p60 ${detached})

@@ -50,7 +50,10 @@ int32_t sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t
     if (!port)
         return 0;
     // One write, also of nothing; what the port took is its own business.
-    port->write(reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    // A port not open for writing would take nothing and make Qt print a
+    // warning: it is left alone.
+    if (port->isWritable())
+        port->write(reinterpret_cast<const char *>(data), length > 0 ? length : 0);
     return 1;
 }
 
@@ -61,8 +64,12 @@ int32_t getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
     if (!port)
         return failure;
+    // A port not open for reading has nothing to give, and Qt would print
+    // a warning.
+    if (!port->isReadable())
+        return 0;
     // Straight into the caller's room, never more than it was told to give;
-    // a port that is not open or fails gives -1, stored as nothing.
+    // a port that fails gives -1, stored as nothing.
     const qint64 stored = port->read(reinterpret_cast<char *>(destination), kMaxDelivery);
     return stored > 0 ? static_cast<int32_t>(stored) : 0;
 }
@@ -71,7 +78,7 @@ void comClear(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t por
 {
     int32_t failure = 0;
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
-    if (port)
+    if (port && port->isReadable())
         (void)port->readAll();
 }
 

@@ -17,9 +17,12 @@ using ByteCount = decltype(QByteArray().size());
 
 class FakePort : public QextSerialPort {
 public:
-    explicit FakePort(QByteArray waiting = {}) : pending(std::move(waiting))
+    explicit FakePort(QByteArray waiting = {},
+                      QIODevice::OpenMode mode = QIODevice::ReadWrite)
+        : pending(std::move(waiting))
     {
-        open(QIODevice::ReadWrite);
+        if (mode != QIODevice::NotOpen)
+            open(mode);
     }
 
     QByteArray pending;
@@ -32,7 +35,23 @@ public:
     qint64 bytesAvailable() override { return countFails ? brokenCount : pending.size(); }
     // What a library calling the wrong overload would get.
     qint64 bytesAvailable() const override { return 31337; }
-    bool isSequential() const override { return true; }
+
+    // The rest of the port interface, which the exports leave alone.
+    void setBaudRate(BaudRateType) override {}
+    void setDataBits(DataBitsType) override {}
+    void setParity(ParityType) override {}
+    void setStopBits(StopBitsType) override {}
+    void setFlowControl(FlowType) override {}
+    void setTimeout(ulong, ulong) override {}
+    bool open(OpenMode mode) override { return QIODevice::open(mode); }
+    void close() override { QIODevice::close(); }
+    void flush() override {}
+    qint64 size() const override { return pending.size(); }
+    void ungetChar(char) override {}
+    void translateError(ulong) override {}
+    void setDtr(bool) override {}
+    void setRts(bool) override {}
+    ulong lineStatus() override { return 0; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -136,6 +155,36 @@ TEST(SerialFakePort, SendIsOneWriteOfLengthBytes)
     EXPECT_EQ(sendToCom(&port, nullptr, 0, frame, 0), 1);
     EXPECT_EQ(port.writeSizes, (std::vector<qint64>{8, 0, 0}));
     EXPECT_EQ(port.written, QByteArray(reinterpret_cast<const char *>(frame), 8));
+}
+
+// Qt prints a warning for a read or write on a device not open for it; the
+// exports must print nothing and keep their results.
+TEST(SerialFakePort, APortNotOpenForATransferPrintsNothing)
+{
+    struct Case {
+        QIODevice::OpenMode mode;
+        int32_t fetched;
+        std::vector<qint64> writes;
+    };
+    const Case cases[] = {
+        {QIODevice::NotOpen, 0, {}},
+        {QIODevice::ReadOnly, 3, {}},
+        {QIODevice::WriteOnly, 0, {1}},
+    };
+    for (const Case &c : cases) {
+        FakePort port(QByteArray("abc"), c.mode);
+        std::vector<uint8_t> room(8, 0xEE);
+        const uint8_t byte = 0x55;
+        ::testing::internal::CaptureStderr();
+        const int32_t sent = sendToCom(&port, nullptr, 0, &byte, 1);
+        const int32_t fetched = getFromCom(&port, nullptr, 0, room.data());
+        comClear(&port, nullptr, 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << "open mode " << int(c.mode);
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(fetched, c.fetched) << "open mode " << int(c.mode);
+        EXPECT_EQ(port.writeSizes, c.writes) << "open mode " << int(c.mode);
+    }
 }
 
 } // namespace

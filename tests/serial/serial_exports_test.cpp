@@ -210,7 +210,7 @@ TEST_F(SerialExports, ClearDropsWhatWaitsAndLaterBytesStillArrive)
     EXPECT_EQ(bytesOf(buffer, 3), QByteArray("new"));
 }
 
-TEST(SerialExportsClosedPort, ReadsNothingAndStillReportsTheSendDone)
+TEST(SerialExportsClosedPort, ReadsNothingPrintsNothingAndStillReportsTheSendDone)
 {
     PortOnPty once;
     ASSERT_TRUE(once.port.isOpen());
@@ -222,13 +222,17 @@ TEST(SerialExportsClosedPort, ReadsNothingAndStillReportsTheSendDone)
     for (QextSerialPort *port : {static_cast<QextSerialPort *>(&once.port),
                                  static_cast<QextSerialPort *>(&never)}) {
         auto buffer = room(16);
+        const uint8_t byte = 0x55;
+        // Nothing printed either, as Qt would for a device not open.
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(comByteAvailable(nullptr, port, 1), 0);
         EXPECT_EQ(getFromCom(nullptr, port, 1, buffer.data()), 0);
-        EXPECT_TRUE(untouched(buffer));
         comClear(nullptr, port, 1);
-        const uint8_t byte = 0x55;
         EXPECT_EQ(sendToCom(nullptr, port, 1, &byte, 1), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(untouched(buffer));
     }
+    EXPECT_EQ(once.pty.deviceDrains(), QByteArray()) << "sent on a closed port";
 }
 
 } // namespace
