@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The reference host on Windows, under Wine: builds mfhost.exe and the Qt 4
+# MacroFunction.dll (build/win-host) and the demo's devices for Linux
+# (mfhost-demo-peers, build/release), then runs the demo's exchange:
+# mfhost.exe polls the libmodbus RTU meter on COM1, which Wine maps to a
+# pseudo-terminal whose master side the meter serves, and the Modbus TCP
+# counter on 127.0.0.1, and answers the client of its Ethernet server
+# through the mailbox. The exit status is 0 only when every check passes,
+# mfhost.exe's and the client's own.
+#
+# Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
+# fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
+# one of the demo's own: MF_DEMO_WINEPREFIX, by default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+./scripts/setup.sh >/dev/null
+
+say() { echo "demo-windows: $*" >&2; }
+
+if ! qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
+    say "no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once" \
+        "with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
+    exit 3
+fi
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/release --target mfhost-demo-peers >/dev/null
+cmake -S . -B build/win-host -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+    -DMF_QT4=ON -DMF_QT4_PREFIX="$qt4" -DCMAKE_BUILD_TYPE=Release -DMF_WERROR=ON \
+    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/win-host --target MacroFunction mfhost >/dev/null
+
+# mfhost.exe and everything it loads, in one folder as a Windows user has it.
+run=build/win-host/demo
+mkdir -p "$run"
+. scripts/setup-wine.sh
+cp -u build/win-host/tools/mfhost/mfhost.exe build/win-host/src/MacroFunction.dll \
+    "$qt4/bin/QtCore4.dll" "$qt4/bin/QtNetwork4.dll" "$run"/
+mf_mingw_runtime_dlls | xargs cp -u -t "$run"
+
+export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
+./scripts/setup-wine.sh >/dev/null   # the prefix, with the null display driver
+mf_wine_env
+# Wine maps COM1 to the device the registry names, when its server starts;
+# the value names a link of ours, which each run points at its own
+# pseudo-terminal.
+link=$WINEPREFIX/mfhost-com1
+if ! grep -qF "\"COM1\"=\"$link\"" "$WINEPREFIX/system.reg" 2>/dev/null; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+log=$(mktemp)
+peers_pid=
+cleanup() {
+    if [ -n "$peers_pid" ] && kill -0 "$peers_pid" 2>/dev/null; then
+        kill "$peers_pid" 2>/dev/null || true
+    fi
+    rm -f "$log"
+}
+trap cleanup EXIT
+
+# The devices run until their standard input ends; the meter holds the
+# pseudo-terminal's slave side open all along, so its master never hangs up.
+coproc PEERS { exec "$root/build/release/tools/mfhost/mfhost-demo-peers" --connect-wait 120; }
+peers_pid=$PEERS_PID
+# Copies of the coprocess's pipes that bash leaves open when it ends.
+exec {from_peers}<&"${PEERS[0]}" {to_peers}>&"${PEERS[1]}"
+exec {PEERS[0]}<&- {PEERS[1]}>&-
+serial= tcp= server=
+while read -r key value <&"$from_peers"; do
+    case $key in
+        serial) serial=$value ;;
+        modbus-tcp) tcp=$value ;;
+        server-port) server=$value ;;
+        ready) break ;;
+    esac
+done
+if [ -z "$serial" ] || [ -z "$tcp" ] || [ -z "$server" ]; then
+    say "the demo's devices did not start"
+    exit 3
+fi
+ln -sfn "$serial" "$link"
+say "COM1 is $serial (through $link); Modbus TCP on $tcp; the Ethernet server on port $server"
+
+# A Linux zone name in TZ misleads the C runtime under Wine: the zone comes
+# from the prefix. The output goes through a file, and the devices' pipes
+# stay out, so that no Wine service that outlives the program holds a pipe
+# of ours.
+host_status=0
+(exec {to_peers}>&- {from_peers}<&- && cd "$run" && env -u TZ wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
+    --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
+tr -d '\r' <"$log"
+# The pseudo-terminal's master closes only after Wine's server has gone:
+# closed before, the server sees the line hang up under its open port.
+wineserver -w
+exec {to_peers}>&-
+cat <&"$from_peers"
+peers_status=0
+wait "$peers_pid" || peers_status=$?
+peers_pid=
+
+if [ "$host_status" -eq 0 ] && [ "$peers_status" -eq 0 ]; then
+    echo
+    echo "demo-windows: every check passed, mfhost.exe's and its Ethernet client's"
+    exit 0
+fi
+echo
+echo "demo-windows: FAILED (mfhost.exe exit status $host_status, the devices' $peers_status)"
+exit 1
