@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reference host on Windows, under Wine: builds mfhost.exe and the Qt 4
-# MacroFunction.dll (build/win-host) and the demo's devices for Linux
-# (mfhost-demo-peers, build/release), then runs the demo's exchange:
+# MacroFunction.dll (build/win-host) with the Windows bundle (cpack's .zip),
+# and the demo's devices for Linux (mfhost-demo-peers, build/release), then
+# runs the demo's exchange with mfhost.exe from the unpacked bundle:
 # mfhost.exe polls the libmodbus RTU meter on COM1, which Wine maps to a
 # pseudo-terminal whose master side the meter serves, and the Modbus TCP
 # counter on 127.0.0.1, and answers the client of its Ethernet server
@@ -28,18 +29,28 @@ fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/release --target mfhost-demo-peers >/dev/null
-cmake -S . -B build/win-host -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+cmake -S . -B build/win-host -G Ninja --no-warn-unused-cli \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
     -DMF_QT4=ON -DMF_QT4_PREFIX="$qt4" -DCMAKE_BUILD_TYPE=Release -DMF_WERROR=ON \
     -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/win-host --target MacroFunction mfhost >/dev/null
+cmake --build build/win-host >/dev/null
 
-# mfhost.exe and everything it loads, in one folder as a Windows user has it.
-run=build/win-host/demo
-mkdir -p "$run"
+# The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
+# its bin folder with nothing but what the bundle holds.
+(cd build/win-host && rm -f MacroFunction-*-win32.zip && cpack >/dev/null)
+bundle=$(ls build/win-host/MacroFunction-*-win32.zip)
+rm -rf build/win-host/bundle
+unzip -q "$bundle" -d build/win-host/bundle
+top=$(ls -d build/win-host/bundle/MacroFunction-*-win32)
+for file in bin/MacroFunction.dll lib/libMacroFunction.dll.a include/MacroFunction.h \
+            include/QextSerialPort.h bin/mfhost.exe bin/QtCore4.dll bin/QtNetwork4.dll \
+            README-Windows.txt; do
+    [ -f "$top/$file" ] || { say "the bundle $bundle lacks $file"; exit 1; }
+done
+say "bundle $bundle:"
+(cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
+run=$top/bin
 . scripts/setup-wine.sh
-cp -u build/win-host/tools/mfhost/mfhost.exe build/win-host/src/MacroFunction.dll \
-    "$qt4/bin/QtCore4.dll" "$qt4/bin/QtNetwork4.dll" "$run"/
-mf_mingw_runtime_dlls | xargs cp -u -t "$run"
 
 export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
 ./scripts/setup-wine.sh >/dev/null   # the prefix, with the null display driver
