@@ -20,6 +20,18 @@ root=$PWD
 
 say() { echo "demo-windows: $*" >&2; }
 
+SUDO=
+[ "$(id -u)" = 0 ] || SUDO=sudo
+missing=()
+for pkg in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+    $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+        --no-install-recommends "${missing[@]}" >&2
+fi
+
 if ! qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
     say "no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once" \
         "with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
@@ -40,7 +52,8 @@ cmake --build build/win-host >/dev/null
 (cd build/win-host && rm -f MacroFunction-*-win32.zip && cpack >/dev/null)
 bundle=$(ls build/win-host/MacroFunction-*-win32.zip)
 rm -rf build/win-host/bundle
-unzip -q "$bundle" -d build/win-host/bundle
+mkdir -p build/win-host/bundle
+(cd build/win-host/bundle && cmake -E tar xf "$root/$bundle")
 top=$(ls -d build/win-host/bundle/MacroFunction-*-win32)
 for file in bin/MacroFunction.dll lib/libMacroFunction.dll.a include/MacroFunction.h \
             include/QextSerialPort.h bin/mfhost.exe bin/QtCore4.dll bin/QtNetwork4.dll \
