@@ -187,13 +187,6 @@ TEST_F(Mailbox, ReadOfAMissingOrEmptyFileGivesZeroAndLeavesTheBuffer)
 
 namespace {
 
-// Removes whatever kind of name path is.
-void removeName(const QString &path)
-{
-    if (!QFile::remove(path))
-        QDir().rmdir(path);
-}
-
 // Runs call on a thread of its own and waits for it, at most a time only a
 // hang runs into; a call that waits on a FIFO's other side is then given one,
 // so that the test ends.
@@ -220,7 +213,7 @@ TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
         EXPECT_EQ(read, std::optional<int32_t>(0)) << "tcpread " << odd.what;
         EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{5, 6, 7, 8}))
             << "tcpread " << odd.what;
-        removeName(readPath);
+        removeTree(readPath);
 
         const QString writePath = dir.file("tcpwrite");
         ASSERT_TRUE(odd.make(writePath)) << odd.what;
@@ -230,7 +223,7 @@ TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
         });
         EXPECT_EQ(written, std::optional<int32_t>(-1)) << "tcpwrite " << odd.what;
         EXPECT_EQ(load(MailboxWord::WriteRequest), 7) << "tcpwrite " << odd.what;
-        removeName(writePath);
+        removeTree(writePath);
     }
 }
 
