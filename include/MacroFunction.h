@@ -53,7 +53,11 @@
  * 1. Call the exports by name as declared here; the client-socket exports one
  *    at a time, and likewise the mailbox exports.
  * 2. Serial ports: pointers to its own QextSerialPort objects (see
- *    QextSerialPort.h), created, opened and configured by the host.
+ *    QextSerialPort.h), created, opened and configured by the host. The
+ *    port classes are laid out as qextserialport 1.1's: a host built with
+ *    that release's own classes passes its ports as they are; a host on
+ *    another release must check that its QextSerialBase declares the same
+ *    virtual functions in the same order, or derive from QextSerialPort.h.
  * 3. A state record holding the mailbox words at the offsets given with the
  *    mailbox exports, readable and writable for the whole call.
  * 4. A thread of its own that answers the mailbox words.

@@ -16,37 +16,37 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using ByteCount = decltype(QByteArray().size());
 using Reached = std::vector<std::string>;
 
-class RecordingPlatformPort : public qext11::QextSerialBase {
+// The port classes outside any namespace, as in a host, so that the
+// QextSerialPort MacroFunction.h names is this one.
+class RecordingPlatformPort : public QextSerialBase {
 public:
     QByteArray pending, written;
     mutable Reached reached;
 
-    void setBaudRate(qext11::BaudRateType rate) override
+    void setBaudRate(BaudRateType rate) override
     {
         note("setBaudRate");
         Settings.BaudRate = rate;
     }
-    void setDataBits(qext11::DataBitsType bits) override
+    void setDataBits(DataBitsType bits) override
     {
         note("setDataBits");
         Settings.DataBits = bits;
     }
-    void setParity(qext11::ParityType parity) override
+    void setParity(ParityType parity) override
     {
         note("setParity");
         Settings.Parity = parity;
     }
-    void setStopBits(qext11::StopBitsType bits) override
+    void setStopBits(StopBitsType bits) override
     {
         note("setStopBits");
         Settings.StopBits = bits;
     }
-    void setFlowControl(qext11::FlowType flow) override
+    void setFlowControl(FlowType flow) override
     {
         note("setFlowControl");
         Settings.FlowControl = flow;
@@ -64,20 +64,20 @@ public:
         QextSerialBase::setPortName(name);
     }
     QString portName() const override { return note("portName"), QextSerialBase::portName(); }
-    qext11::BaudRateType baudRate() const override
+    BaudRateType baudRate() const override
     {
         return note("baudRate"), QextSerialBase::baudRate();
     }
-    qext11::DataBitsType dataBits() const override
+    DataBitsType dataBits() const override
     {
         return note("dataBits"), QextSerialBase::dataBits();
     }
-    qext11::ParityType parity() const override { return note("parity"), QextSerialBase::parity(); }
-    qext11::StopBitsType stopBits() const override
+    ParityType parity() const override { return note("parity"), QextSerialBase::parity(); }
+    StopBitsType stopBits() const override
     {
         return note("stopBits"), QextSerialBase::stopBits();
     }
-    qext11::FlowType flowControl() const override
+    FlowType flowControl() const override
     {
         return note("flowControl"), QextSerialBase::flowControl();
     }
@@ -119,23 +119,24 @@ private:
     void note(const char *name) const { reached.emplace_back(name); }
 };
 
-class Qext11SerialPort : public RecordingPlatformPort {};
+// What the host creates and passes.
+class QextSerialPort : public RecordingPlatformPort {};
+
+namespace {
 
 class LayoutReach : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(port.open(QIODevice::ReadWrite));
-        port.setPortName(QStringLiteral("/dev/ttyS1"));
-        port.setBaudRate(qext11::BAUD19200);
-        port.setParity(qext11::PAR_EVEN);
-        port.setFlowControl(qext11::FLOW_OFF);
+        port.setPortName(QString::fromLatin1("/dev/ttyS1"));
+        port.setBaudRate(BAUD19200);
+        port.setParity(PAR_EVEN);
+        port.setFlowControl(FLOW_OFF);
         port.reached.clear();
     }
 
-    // What the host passes: its own QextSerialPort, which the library takes
-    // for the one its header declares.
-    QextSerialPort *hostPort() { return reinterpret_cast<QextSerialPort *>(&port); }
+    QextSerialPort *hostPort() { return &port; }
 
     // Open and configured as the host left it: none of the base's own
     // functions (construct() would reset both) has run.
@@ -144,13 +145,13 @@ protected:
         EXPECT_TRUE(port.isOpen());
         EXPECT_EQ(port.openMode(), QIODevice::ReadWrite);
         port.reached.clear();
-        EXPECT_EQ(port.baudRate(), qext11::BAUD19200);
-        EXPECT_EQ(port.parity(), qext11::PAR_EVEN);
-        EXPECT_EQ(port.flowControl(), qext11::FLOW_OFF);
-        EXPECT_EQ(port.portName(), QStringLiteral("/dev/ttyS1"));
+        EXPECT_EQ(port.baudRate(), BAUD19200);
+        EXPECT_EQ(port.parity(), PAR_EVEN);
+        EXPECT_EQ(port.flowControl(), FLOW_OFF);
+        EXPECT_EQ(port.portName(), QString::fromLatin1("/dev/ttyS1"));
     }
 
-    Qext11SerialPort port;
+    QextSerialPort port;
 };
 
 TEST_F(LayoutReach, ComByteAvailableReachesBytesAvailableAndNothingElse)
@@ -209,8 +210,8 @@ TEST_F(LayoutReach, TheTransfersReachOnlyReadDataAndWriteData)
 
 TEST(LayoutReachClosed, AClosedPortIsLeftAloneButForItsCount)
 {
-    Qext11SerialPort port;
-    QextSerialPort *host = reinterpret_cast<QextSerialPort *>(&port);
+    QextSerialPort port;
+    QextSerialPort *host = &port;
     std::vector<uint8_t> room(4, 0xEE);
     const uint8_t byte = 0x55;
     EXPECT_EQ(comByteAvailable(host, nullptr, 0), 0);

@@ -3,6 +3,7 @@
 // a virtual member function holds the function's offset in the table of
 // virtual functions plus one, and an adjustment of the object pointer.
 #include "QextSerialPort.h"
+#define MF_QEXT11_NAMESPACE qext11
 #include "qext11_serial_base.h"
 
 #include <gtest/gtest.h>

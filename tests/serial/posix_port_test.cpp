@@ -34,6 +34,8 @@ TEST(PosixSerialSettings, ParsesDeviceBaudAndFrame)
         {"/dev/ttyUSB0,115200", 115200, 8, Parity::None, 1},
         {"/dev/ttyUSB0,19200,7E2", 19200, 7, Parity::Even, 2},
         {"/dev/ttyUSB0, 300 ,5o1", 300, 5, Parity::Odd, 1},
+        {"/dev/ttyUSB0,115200,8M1", 115200, 8, Parity::Mark, 1},
+        {"/dev/ttyUSB0,50,8s2", 50, 8, Parity::Space, 2},
     };
     for (const Case &c : cases) {
         QString error;
@@ -61,6 +63,11 @@ TEST(PosixSerialSettings, RefusesTextItCannotTakeAndSaysWhy)
         {"", "no device"},
         {",9600,8N1", "no device"},
         {"/dev/ttyS0,9601,8N1", "unsupported baud rate '9601'"},
+        // BaudRateType has these, termios does not; termios has 230400,
+        // BaudRateType does not.
+        {"/dev/ttyS0,14400", "unsupported baud rate '14400'"},
+        {"/dev/ttyS0,56000", "unsupported baud rate '56000'"},
+        {"/dev/ttyS0,230400", "unsupported baud rate '230400'"},
         {"/dev/ttyS0,fast", "unsupported baud rate 'fast'"},
         {"/dev/ttyS0,-9600", "unsupported baud rate"},
         {"/dev/ttyS0,9600,9N1", "bad frame '9N1'"},
@@ -147,8 +154,10 @@ TEST(PosixSerialPort, OpenThatFailsLeavesThePortClosedWithAClearText)
         EXPECT_EQ(port.descriptor(), -1);
         EXPECT_TRUE(port.errorString().contains(c.says)) << port.errorString().toStdString();
     }
-    QIODevice &device = port;
-    EXPECT_FALSE(device.open(QIODevice::ReadWrite)) << "opened without settings";
+    PosixSerialPort unnamed;
+    EXPECT_FALSE(unnamed.open(QIODevice::ReadWrite)) << "opened without a device";
+    EXPECT_TRUE(unnamed.errorString().contains(QStringLiteral("no device name")));
+    EXPECT_EQ(unnamed.lastError(), ulong{EINVAL});
 }
 
 TEST(PosixSerialPort, AFailedReopenClosesThePortThatWasOpen)

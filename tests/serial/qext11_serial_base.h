@@ -4,15 +4,18 @@
 // (which this file must never include), so that the layout test checks the
 // library against this list rather than against its own header.
 //
-// In a namespace of its own, so that a test can hold it beside the
-// library's declaration.
+// In the global namespace, as a host of that release has it; a test that
+// holds it beside the library's declaration defines MF_QEXT11_NAMESPACE to
+// put it in a namespace of its own.
 #ifndef MF_TESTS_SERIAL_QEXT11_SERIAL_BASE_H
 #define MF_TESTS_SERIAL_QEXT11_SERIAL_BASE_H
 
 #include <QIODevice>
 #include <QString>
 
-namespace qext11 {
+#if defined(MF_QEXT11_NAMESPACE)
+namespace MF_QEXT11_NAMESPACE {
+#endif
 
 enum BaudRateType {
     BAUD50, BAUD75, BAUD110, BAUD134, BAUD150, BAUD200, BAUD300, BAUD600, BAUD1200, BAUD1800,
@@ -84,6 +87,8 @@ protected:
     ulong lastErr = 0;
 };
 
-} // namespace qext11
+#if defined(MF_QEXT11_NAMESPACE)
+} // namespace MF_QEXT11_NAMESPACE
+#endif
 
 #endif
