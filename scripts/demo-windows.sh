@@ -115,10 +115,16 @@ say "COM1 is $serial (through $link); Modbus TCP on $tcp; the Ethernet server on
 # from the prefix. The output goes through a file, and the devices' pipes
 # stay out, so that no Wine service that outlives the program holds a pipe
 # of ours.
+# Only a hang reaches the time limit.
 host_status=0
-(exec {to_peers}>&- {from_peers}<&- && cd "$run" && env -u TZ wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
-    --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
+(exec {to_peers}>&- {from_peers}<&- && cd "$run" &&
+    env -u TZ timeout 300 wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
+        --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
 tr -d '\r' <"$log"
+if [ "$host_status" -eq 124 ]; then
+    say "mfhost.exe did not end within 300 s"
+    wineserver -k 2>/dev/null || true
+fi
 # The pseudo-terminal's master closes only after Wine's server has gone:
 # closed before, the server sees the line hang up under its open port.
 wineserver -w
