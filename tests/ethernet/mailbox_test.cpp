@@ -201,9 +201,11 @@ std::optional<int32_t> resultWithin(const QString &path, Call call)
     return std::nullopt;
 }
 
+// Quietly: nothing reaches standard error either.
 TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
 {
     Responder host(*record);
+    ::testing::internal::CaptureStderr();
     for (const OddName &odd : oddNames()) {
         const QString readPath = dir.file("tcpread");
         ASSERT_TRUE(odd.make(readPath)) << odd.what;
@@ -225,6 +227,7 @@ TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
         EXPECT_EQ(load(MailboxWord::WriteRequest), 7) << "tcpwrite " << odd.what;
         removeTree(writePath);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
