@@ -236,10 +236,18 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
 
 /* ---- Date, time and delay ---------------------------------------------- */
 /* Time stamps are unsigned seconds since 1970-01-01 00:00:00 UTC; calendar
- * fields are local time: year, month 1..12, day, hour, minute, second, under
- * the zone of TZ or /etc/localtime (the zone database's rules, also after
- * 2037, with Qt 5 as with Qt 6). Every pointer must point to a writable
- * 32-bit integer; none is tested for null. */
+ * fields are local time: year, month 1..12, day, hour, minute, second.
+ * On Linux the zone is that of TZ or /etc/localtime as the C library's
+ * localtime_r reads it (the zone database's rules, also after 2037); a new
+ * TZ counts from the next call, a new /etc/localtime within a second.
+ * On Windows (Vista or later) the zone is the system's, with the rules its
+ * zone data gives each year; a year before its first dynamic daylight-saving
+ * entry takes that entry's rules, and a zone without entries has its present
+ * rules in every year. So older history that the zone database knows is not
+ * known there: United States summer time before 1987, Germany's none before
+ * 1980 and its September ends before 1996. A TZ in a Windows environment has
+ * no say. Every pointer must point to a writable 32-bit integer; none is
+ * tested for null. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of

@@ -2,69 +2,108 @@
 
 #include "time/local_clock.h"
 
-#include <initializer_list>
-
 namespace mf {
 
 namespace {
 
-constexpr qint64 kDay = 86400;
+// Days and years are counted from 1 March of year 0 (1 BC), so that a leap
+// day ends its year; eras are the 400-year cycles of the calendar.
+constexpr int64_t kDaysPerEra = 146097;
+constexpr int64_t kDaysFrom0000To1970 = 719468;
 
-qint64 secondsAsIfUtc(QDate date, QTime time)
+int64_t floorDiv(int64_t a, int64_t b) { return (a >= 0 ? a : a - b + 1) / b; }
+
+int64_t astronomicalYear(int32_t year) { return year < 0 ? int64_t{year} + 1 : year; }
+
+bool isLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+int32_t daysInMonth(int64_t y, int32_t month)
 {
-    return QDate(1970, 1, 1).daysTo(date) * kDay + QTime(0, 0).secsTo(time);
+    static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(y) ? 29 : kDays[month - 1];
+}
+
+int64_t daysFromCivil(int64_t y, int32_t month, int32_t day)
+{
+    y -= month <= 2 ? 1 : 0;
+    const int64_t era = floorDiv(y, 400);
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * kDaysPerEra + dayOfEra - kDaysFrom0000To1970;
 }
 
 } // namespace
 
-// The date library's own join of local fields is not used: in a repeated
-// hour its choice follows the C library's history of earlier calls, and
-// Qt 5 gets some joins after 2037 wrong. Readings of UTC seconds hold, so
-// each offset in force within a day of the fields is tried and kept when
-// its second reads back as the fields.
-std::optional<qint64> firstUtcSecondShowing(QDate date, QTime time)
+bool isCalendarDay(int32_t year, int32_t month, int32_t day)
 {
-    const qint64 asIfUtc = secondsAsIfUtc(date, time);
-    std::optional<qint64> first;
-    for (qint64 probe : {asIfUtc - kDay, asIfUtc, asIfUtc + kDay}) {
-        const qint64 candidate = asIfUtc - localFromUtcSeconds(probe).offsetFromUtc();
-        const QDateTime reading = localFromUtcSeconds(candidate);
-        if (reading.date() == date && reading.time() == time && (!first || candidate < *first))
-            first = candidate;
+    return year != 0 && month >= 1 && month <= 12 && day >= 1
+        && day <= daysInMonth(astronomicalYear(year), month);
+}
+
+bool isTimeOfDay(int32_t hour, int32_t minute, int32_t second)
+{
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+int64_t secondsAsIfUtc(const CivilTime &f)
+{
+    return daysFromCivil(astronomicalYear(f.year), f.month, f.day) * kSecondsPerDay
+         + f.hour * 3600 + f.minute * 60 + f.second;
+}
+
+// The C library's own join of local fields (mktime) is not used: in a
+// repeated hour its choice follows the history of earlier calls. Readings of
+// UTC seconds hold: the offset in force a day before the fields gives the
+// first candidate second, which shows the fields when that offset is still
+// in force there; otherwise the offset it shows gives the next candidate.
+// While the offset changes at most once from a day before the fields to a
+// day after them, the first candidate that shows the fields is the first
+// second that does, and two that do not mean the clock skips the fields.
+std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local)
+{
+    const int64_t asIfUtc = secondsAsIfUtc(local);
+    const int32_t dayBefore = localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc;
+    int32_t offset = dayBefore;
+    for (int tries = 0; tries < 2; ++tries) {
+        const int64_t candidate = asIfUtc - offset;
+        const int32_t there = localReadingAt(candidate).offsetFromUtc;
+        if (there == offset)
+            return candidate;
+        if (there == dayBefore)
+            break;
+        offset = there;
     }
-    return first;
+    return std::nullopt;
 }
 
-uint32_t stampOfFields(int32_t year, int32_t month, int32_t day,
-                       int32_t hour, int32_t minute, int32_t second)
+uint32_t stampOfFields(const CivilTime &local)
 {
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!isCalendarDay(local.year, local.month, local.day))
         return kNoStamp;
-    QTime time(hour, minute, second, 0);
-    if (!time.isValid())
-        time = QTime(0, 0);
-    return stampOfSeconds(firstUtcSecondShowing(date, time));
+    CivilTime fields = local;
+    if (!isTimeOfDay(local.hour, local.minute, local.second))
+        fields.hour = fields.minute = fields.second = 0;
+    followLocalZone();
+    return stampOfSeconds(firstUtcSecondShowing(fields));
 }
 
-uint32_t stampOfSeconds(std::optional<qint64> seconds)
+uint32_t stampOfSeconds(std::optional<int64_t> seconds)
 {
-    if (!seconds || *seconds < 0 || *seconds >= qint64{kNoStamp})
+    if (!seconds || *seconds < 0 || *seconds >= int64_t{kNoStamp})
         return kNoStamp;
     return static_cast<uint32_t>(*seconds);
 }
 
-void storeFields(const QDateTime &local, int32_t *year, int32_t *month, int32_t *day,
+void storeFields(const CivilTime &f, int32_t *year, int32_t *month, int32_t *day,
                  int32_t *hour, int32_t *minute, int32_t *second)
 {
-    const QDate date = local.date();
-    const QTime time = local.time();
-    *year = date.year();
-    *month = date.month();
-    *day = date.day();
-    *hour = time.hour();
-    *minute = time.minute();
-    *second = time.second();
+    *year = f.year;
+    *month = f.month;
+    *day = f.day;
+    *hour = f.hour;
+    *minute = f.minute;
+    *second = f.second;
 }
 
 } // namespace mf

@@ -1,11 +1,7 @@
-// Private to the library: time stamps and calendar fields shared by the
-// time exports.
+// Private to the library: calendar fields and time stamps, in plain integer
+// arithmetic on the proleptic Gregorian calendar.
 #ifndef MF_TIME_CALENDAR_H
 #define MF_TIME_CALENDAR_H
-
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 
 #include <cstdint>
 #include <optional>
@@ -15,22 +11,36 @@ namespace mf {
 // The stamp that stands for "no moment"; no moment in range maps to it.
 inline constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
 
-// The first UTC second at which the local clock shows exactly date and
-// time; none for a time the clock skips (daylight-saving time begins).
-std::optional<qint64> firstUtcSecondShowing(QDate date, QTime time);
+inline constexpr int64_t kSecondsPerDay = 86400;
+
+// Year, month, day, hour, minute, second. Years count as on the calendar:
+// there is no year 0, and -1 is the year before 1.
+struct CivilTime {
+    int32_t year, month, day, hour, minute, second;
+};
+
+bool isCalendarDay(int32_t year, int32_t month, int32_t day);
+bool isTimeOfDay(int32_t hour, int32_t minute, int32_t second);
+
+// Seconds since 1970-01-01 00:00:00 of fields read as if they were UTC; the
+// fields name a calendar day and a time of day.
+int64_t secondsAsIfUtc(const CivilTime &fields);
+
+// The first UTC second at which the local clock shows exactly these fields;
+// none for a time the clock skips (daylight-saving time begins).
+std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local);
 
 // The stamp of local fields: kNoStamp for a date that does not exist, a
 // skipped local time, or a moment outside the stamp range; an invalid time
 // of day stands for midnight of the date.
-uint32_t stampOfFields(int32_t year, int32_t month, int32_t day,
-                       int32_t hour, int32_t minute, int32_t second);
+uint32_t stampOfFields(const CivilTime &local);
 
 // Seconds in 1970-01-01 00:00:00 .. 2106-02-07 06:28:14 UTC as a stamp;
 // kNoStamp for anything else.
-uint32_t stampOfSeconds(std::optional<qint64> seconds);
+uint32_t stampOfSeconds(std::optional<int64_t> seconds);
 
-// Stores year, month, day, hour, minute and second of a local reading.
-void storeFields(const QDateTime &local, int32_t *year, int32_t *month, int32_t *day,
+// Stores year, month, day, hour, minute and second, each a full 32-bit store.
+void storeFields(const CivilTime &fields, int32_t *year, int32_t *month, int32_t *day,
                  int32_t *hour, int32_t *minute, int32_t *second);
 
 } // namespace mf

@@ -1,23 +1,24 @@
 #include "MacroFunction.h"
 #include "time/calendar.h"
 #include "time/local_clock.h"
+#include "time/present.h"
 
 extern "C" {
 
 void GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
              int32_t *hour, int32_t *minute, int32_t *second)
 {
-    mf::storeFields(mf::localFromUtcSeconds(qint64{stamp}), year, month, day, hour, minute,
+    mf::followLocalZone();
+    mf::storeFields(mf::localReadingAt(int64_t{stamp}).fields, year, month, day, hour, minute,
                     second);
 }
 
 uint32_t MakeTime(int32_t year, int32_t month, int32_t day,
                   int32_t hour, int32_t minute, int32_t second)
 {
-    return mf::stampOfFields(year, month, day, hour, minute, second);
+    return mf::stampOfFields({year, month, day, hour, minute, second});
 }
 
-// Whole seconds, cut: the millisecond count divides toward zero.
-uint32_t CurrentTime(void) { return mf::stampOfSeconds(QDateTime::currentSecsSinceEpoch()); }
+uint32_t CurrentTime(void) { return mf::stampOfSeconds(mf::presentUtcSecond()); }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "MacroFunction.h"
 #include "time/calendar.h"
 #include "time/local_clock.h"
+#include "time/present.h"
 #include "time/system_clock.h"
 
 namespace {
@@ -14,7 +15,9 @@ extern "C" {
 void GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
                 int32_t *hour, int32_t *minute, int32_t *second)
 {
-    mf::storeFields(mf::currentLocal(), year, month, day, hour, minute, second);
+    const int64_t now = mf::presentUtcSecond();
+    mf::followLocalZone();
+    mf::storeFields(mf::localReadingAt(now).fields, year, month, day, hour, minute, second);
 }
 
 int32_t SETSYSTIME(int32_t year, int32_t month, int32_t day,

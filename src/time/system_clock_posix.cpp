@@ -2,6 +2,7 @@
 
 #include "time/calendar.h"
 #include "time/clock_write.h"
+#include "time/local_clock.h"
 
 // There is no call that takes local fields: the fields that a local-time
 // setter refuses are refused here, before the operating system is asked,
@@ -12,8 +13,8 @@ namespace {
 
 bool fieldsInRange(const ClockFields &f)
 {
-    return f.year >= 1601 && f.year <= 30827 && QDate(f.year, f.month, f.day).isValid()
-        && f.hour <= 23 && f.minute <= 59 && f.second <= 59;
+    return f.year >= 1601 && f.year <= 30827 && isCalendarDay(f.year, f.month, f.day)
+        && isTimeOfDay(f.hour, f.minute, f.second);
 }
 
 } // namespace
@@ -22,9 +23,9 @@ bool setLocalClock(const ClockFields &fields)
 {
     if (!fieldsInRange(fields))
         return false;
-    const std::optional<qint64> utc =
-        firstUtcSecondShowing(QDate(fields.year, fields.month, fields.day),
-                              QTime(fields.hour, fields.minute, fields.second));
+    followLocalZone();
+    const std::optional<int64_t> utc = firstUtcSecondShowing(
+        {fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second});
     return utc && writeRealtimeClock(*utc);
 }
 

@@ -14,6 +14,9 @@ void cResetZone();
 // The local fields of a UTC second, and the offset from UTC in force then.
 Fields cLocal(int64_t utcSeconds, long *offset = nullptr);
 
+// The fields of seconds since 1970-01-01 00:00:00 read as UTC.
+Fields cUtc(int64_t seconds);
+
 // Whether the C library's reading of these fields can be trusted. The
 // Windows C runtime puts summer time on US dates in every zone: for a zone
 // of other rules only months away from both sets of changes compare.

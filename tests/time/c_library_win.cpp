@@ -33,6 +33,14 @@ Fields cLocal(int64_t utcSeconds, long *offset)
             local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+Fields cUtc(int64_t seconds)
+{
+    const __time64_t t = seconds;
+    tm utc{};
+    _gmtime64_s(&utc, &t);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+}
+
 bool cReadingTrusted(const Fields &local)
 {
     TIME_ZONE_INFORMATION zone{};

@@ -22,7 +22,7 @@ TEST(TimeThreads, ConversionsOnManyThreadsGiveTheSingleThreadedResults)
         readings.push_back(getTime(stamp));
         joins.push_back(makeTime(readings.back()));
     }
-    std::vector<int> wrong(4, 0);
+    std::vector<int> wrong(32, 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < wrong.size(); ++t)
         threads.emplace_back([&, t] {
