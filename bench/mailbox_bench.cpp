@@ -54,7 +54,7 @@ struct Host {
     // Bytes from the client, held by the server before the timed call.
     void receiveFromClient(int count)
     {
-        const qsizetype before = server.held();
+        const qint64 before = server.held();
         client.write(QByteArray(count, 'r'));
         client.waitForBytesWritten(5000);
         waitFor([&] { return server.held() == before + count; });

@@ -1,3 +1,8 @@
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+    return()
+endif()
+
 # A Debian package of the installed tree: the library, its headers, the CMake
 # package, the pkg-config file and the tools (mfcall, mfhost). The package
 # takes the build's install prefix; configure with -DCMAKE_INSTALL_PREFIX=/usr

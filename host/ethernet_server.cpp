@@ -1,5 +1,7 @@
 #include "ethernet_server.h"
 
+#include "ethernet_server_relay.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -21,12 +23,12 @@ namespace mfhost {
 
 namespace {
 
-// QByteArray counts in int with Qt 5 and in qsizetype with Qt 6.
+// QByteArray counts in int with Qt 4 and 5 and in qsizetype with Qt 6.
 using ByteCount = decltype(QByteArray().size());
 
-ByteCount atMostSizeOf(const QByteArray &bytes, qsizetype count)
+ByteCount atMostSizeOf(const QByteArray &bytes, qint64 count)
 {
-    return static_cast<ByteCount>(std::clamp<qsizetype>(count, 0, bytes.size()));
+    return static_cast<ByteCount>(std::clamp<qint64>(count, 0, bytes.size()));
 }
 
 } // namespace
@@ -52,6 +54,7 @@ struct EthernetServer::Impl {
     // Touched on the server thread only.
     QEventLoop *loop = nullptr;
     QTcpServer *listener = nullptr;
+    ServerRelay *relay = nullptr;
     QList<QTcpSocket *> clients;
 
     std::thread thread;
@@ -66,37 +69,34 @@ struct EthernetServer::Impl {
     void forget(QTcpSocket *socket);
 };
 
-namespace {
+void ServerRelay::receive()
+{
+    if (auto *socket = qobject_cast<QTcpSocket *>(sender()))
+        handlers_.receive(socket);
+}
 
-// Runs the queued tasks on whatever event reaches it; it never looks inside
-// the event, which the posting thread wrote.
-class TaskReceiver : public QObject {
-public:
-    explicit TaskReceiver(std::function<void()> runTasks) : runTasks_(std::move(runTasks)) {}
-
-    bool event(QEvent *event) override
-    {
-        runTasks_();
-        return QObject::event(event);
-    }
-
-private:
-    std::function<void()> runTasks_;
-};
-
-} // namespace
+void ServerRelay::forget()
+{
+    if (auto *socket = qobject_cast<QTcpSocket *>(sender()))
+        handlers_.forget(socket);
+}
 
 void EthernetServer::Impl::run()
 {
+    // The loop first: with Qt 4, sockets made on a thread before its event
+    // dispatcher exists never get read notifications.
     QEventLoop eventLoop;
-    TaskReceiver taskReceiver([this] { runTasks(); });
+    ServerRelay serverRelay({[this] { runTasks(); }, [this] { accept(); },
+                             [this](QTcpSocket *socket) { keep(socket->readAll()); },
+                             [this](QTcpSocket *socket) { forget(socket); }});
     QTcpServer server; // the clients are its children and go with it
     loop = &eventLoop;
     listener = &server;
-    QObject::connect(&server, &QTcpServer::newConnection, &taskReceiver, [this] { accept(); });
+    relay = &serverRelay;
+    QObject::connect(&server, SIGNAL(newConnection()), &serverRelay, SLOT(accept()));
     {
         std::lock_guard lock(mutex);
-        receiver = &taskReceiver;
+        receiver = &serverRelay;
     }
     changed.notify_all();
     runTasks();
@@ -154,10 +154,8 @@ void EthernetServer::Impl::accept()
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
         clients.append(socket);
         clientCount = static_cast<int>(clients.size());
-        QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                         [this, socket] { keep(socket->readAll()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket,
-                         [this, socket] { forget(socket); });
+        QObject::connect(socket, SIGNAL(readyRead()), relay, SLOT(receive()));
+        QObject::connect(socket, SIGNAL(disconnected()), relay, SLOT(forget()));
     }
 }
 
@@ -227,19 +225,19 @@ void EthernetServer::send(const QByteArray &bytes)
     });
 }
 
-qsizetype EthernetServer::held() const
+qint64 EthernetServer::held() const
 {
     std::lock_guard lock(impl_->heldMutex);
     return impl_->held.size();
 }
 
-QByteArray EthernetServer::peek(qsizetype max) const
+QByteArray EthernetServer::peek(qint64 max) const
 {
     std::lock_guard lock(impl_->heldMutex);
     return QByteArray(impl_->held.constData(), atMostSizeOf(impl_->held, max));
 }
 
-void EthernetServer::drop(qsizetype count)
+void EthernetServer::drop(qint64 count)
 {
     std::lock_guard lock(impl_->heldMutex);
     impl_->held.remove(0, atMostSizeOf(impl_->held, count));

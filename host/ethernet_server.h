@@ -38,9 +38,9 @@ public:
     // Received bytes held, from all clients in arrival order, without a
     // bound. Only the mailbox service removes them, so a peek followed by a
     // drop of the same count removes exactly the bytes it saw.
-    qsizetype held() const;
-    QByteArray peek(qsizetype max) const;
-    void drop(qsizetype count);
+    qint64 held() const;
+    QByteArray peek(qint64 max) const;
+    void drop(qint64 count);
     void clear();
 
 private:

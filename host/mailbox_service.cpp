@@ -33,7 +33,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return written && file.error() == QFile::NoError;
 }
 
 } // namespace
@@ -103,7 +103,7 @@ bool MailboxService::Impl::prepare(MailboxWord word)
 {
     switch (word) {
     case MailboxWord::WriteRequest: {
-        QFile file(directory.filePath(QStringLiteral("tcpwrite")));
+        QFile file(directory.filePath(QLatin1String("tcpwrite")));
         if (file.open(QIODevice::ReadOnly))
             server.send(file.readAll());
         return true;
@@ -126,7 +126,7 @@ bool MailboxService::Impl::prepare(MailboxWord word)
 // dropped; whatever arrives meanwhile stays held for the next read.
 bool MailboxService::Impl::deliverHeld()
 {
-    const QString path = directory.filePath(QStringLiteral("tcpread"));
+    const QString path = directory.filePath(QLatin1String("tcpread"));
     const QByteArray bytes = server.peek(kMaxDelivery);
     if (writeWholeFile(path, bytes)) {
         server.drop(bytes.size());

@@ -40,7 +40,7 @@ class MailboxService {
 public:
     // The most bytes one read delivers, and the largest count reported:
     // give ServerreadEthernet this much room.
-    static constexpr qsizetype kMaxDelivery = 65535;
+    static constexpr qint64 kMaxDelivery = 65535;
 
     // directory holds "tcpwrite" and "tcpread": it must be the current
     // directory of the process when the macros call the exports. record and

@@ -391,7 +391,9 @@ MF_EXPORT int32_t MF_CALL CountsEthernet(void);
  * one 16-bit atomic access, stores release and loads acquire, so what the
  * host prepares ("tcpread", countsValue) before it stores its answer is seen
  * with the answer. The library writes and closes "tcpwrite", or clears
- * countsValue, before it raises the request.
+ * countsValue, before it raises the request. Either name must be a regular
+ * file (or a link to one) or missing: any other kind (a FIFO, a directory,
+ * a device) counts as a file that cannot be opened, and no open waits.
  * These four calls must not overlap one another.
  */
 

@@ -2,7 +2,8 @@
 # Every test: installs what is missing, then builds and runs the suite with
 # Qt 6 and Qt 5, under AddressSanitizer with UndefinedBehaviorSanitizer,
 # the threaded tests under ThreadSanitizer, the fuzzers for a short fixed
-# time, and a consumer project against the installed tree.
+# time, a consumer project against the installed tree, the Windows DLL's
+# suite and the Windows reference host's demo under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -59,6 +60,16 @@ stage "Debian package, unpacked into a scratch folder"
 if [ -x scripts/test-windows.sh ]; then
     stage "Windows DLL under Wine"
     ./scripts/test-windows.sh || failed+=(windows)
+fi
+
+# The reference host on Windows needs the Qt 4.8 build that test-windows.sh
+# uses; without it the stage says so and is left out.
+if qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
+    stage "Windows reference host under Wine: the demo and the bundle"
+    ./scripts/demo-windows.sh || failed+=(windows-host)
+else
+    stage "Windows reference host under Wine"
+    echo "left out: no Qt 4.8 for MinGW (README: The Windows DLL)"
 fi
 
 if [ ${#failed[@]} -ne 0 ]; then

@@ -1,9 +1,9 @@
 #include "MacroFunction.h"
+#include "ethernet/mailbox_file.h"
 #include "ethernet/mailbox_record.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QString>
 
 #include <cstring>
 
@@ -16,12 +16,23 @@ using namespace mf::mailbox;
 const char kWriteFile[] = "tcpwrite";
 const char kReadFile[] = "tcpread";
 
+// QFile takes over the descriptor and closes it.
+bool openInto(QFile &file, int fd, QIODevice::OpenMode mode)
+{
+    if (fd < 0)
+        return false;
+    if (file.open(fd, mode, QFile::AutoCloseHandle))
+        return true;
+    closeDescriptor(fd);
+    return false;
+}
+
 // Creates or empties the file and writes length bytes (none when length is
-// 0 or less). false when it cannot be opened.
+// 0 or less). false when it cannot be opened or is no regular file.
 bool writeWholeFile(const char *name, const uint8_t *data, int32_t length)
 {
-    QFile file(QString::fromLatin1(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    if (!openInto(file, openRegularForWriting(name), QIODevice::WriteOnly))
         return false;
     if (length > 0)
         file.write(reinterpret_cast<const char *>(data), length);
@@ -30,11 +41,11 @@ bool writeWholeFile(const char *name, const uint8_t *data, int32_t length)
 }
 
 // Copies the whole file to buffer. Result: bytes copied; 0 when it cannot be
-// opened or is empty, the buffer then untouched.
+// opened, is no regular file or is empty, the buffer then untouched.
 int32_t readWholeFile(const char *name, uint8_t *buffer)
 {
-    QFile file(QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openInto(file, openRegularForReading(name), QIODevice::ReadOnly))
         return 0;
     const QByteArray bytes = file.readAll();
     file.close();

@@ -7,10 +7,11 @@
 #include "state_record.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <array>
 #include <atomic>
@@ -25,22 +26,52 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using mfhost::MailboxWord;
 
+// Removes path and, for a directory (not a link to one), all it holds.
+inline void removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) {
+        QFile::remove(path);
+        return;
+    }
+    const QDir dir(path);
+    const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo &entry : dir.entryInfoList(filter))
+        removeTree(entry.filePath());
+    QDir::root().rmdir(path);
+}
+
 // A fresh temporary directory as the process's current directory, for the
-// life of the object. The current directory is process-wide: a program that
-// uses this runs its tests one after another, never in parallel threads.
+// life of the object (made by hand: Qt 4 has no QTemporaryDir). The current
+// directory is process-wide: a program that uses this runs its tests one
+// after another, never in parallel threads.
 class TemporaryCurrentDir {
 public:
-    TemporaryCurrentDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-    ~TemporaryCurrentDir() { QDir::setCurrent(previous_); }
+    TemporaryCurrentDir() : previous_(QDir::currentPath())
+    {
+        const QDir temp = QDir::temp();
+        const QString stem =
+            QString::fromLatin1("mftest-%1-").arg(QCoreApplication::applicationPid());
+        for (int n = 0; path_.isEmpty() && n < 10000; ++n)
+            if (temp.mkdir(stem + QString::number(n)))
+                path_ = temp.absoluteFilePath(stem + QString::number(n));
+        QDir::setCurrent(path_);
+    }
+    ~TemporaryCurrentDir()
+    {
+        QDir::setCurrent(previous_);
+        if (!path_.isEmpty())
+            removeTree(path_);
+    }
     TemporaryCurrentDir(const TemporaryCurrentDir &) = delete;
     TemporaryCurrentDir &operator=(const TemporaryCurrentDir &) = delete;
 
-    QString path() const { return dir_.path(); }
-    QString file(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString path() const { return path_; }
+    QString file(const char *name) const { return QDir(path_).filePath(QString::fromLatin1(name)); }
 
 private:
-    QTemporaryDir dir_;
     QString previous_;
+    QString path_;
 };
 
 inline std::optional<QByteArray> readFile(const QString &path)

@@ -1,9 +1,11 @@
 #include "MacroFunction.h"
 #include "ethernet/mailbox_support.h"
+#include "mailbox_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -179,6 +181,53 @@ TEST_F(Mailbox, ReadOfAMissingOrEmptyFileGivesZeroAndLeavesTheBuffer)
         EXPECT_EQ(ServerreadEthernet(buffer, rec()), 0) << "file exists: " << exists;
         EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Runs call on a thread of its own and waits for it, at most a time only a
+// hang runs into; a call that waits on a FIFO's other side is then given one,
+// so that the test ends.
+template <typename Call>
+std::optional<int32_t> resultWithin(const QString &path, Call call)
+{
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return result.get();
+    const PeerOf peer(path);
+    result.wait();
+    return std::nullopt;
+}
+
+// Quietly: nothing reaches standard error either.
+TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
+{
+    Responder host(*record);
+    ::testing::internal::CaptureStderr();
+    for (const OddName &odd : oddNames()) {
+        const QString readPath = dir.file("tcpread");
+        ASSERT_TRUE(odd.make(readPath)) << odd.what;
+        uint8_t buffer[4] = {5, 6, 7, 8};
+        const std::optional<int32_t> read =
+            resultWithin(readPath, [&] { return ServerreadEthernet(buffer, rec()); });
+        EXPECT_EQ(read, std::optional<int32_t>(0)) << "tcpread " << odd.what;
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{5, 6, 7, 8}))
+            << "tcpread " << odd.what;
+        removeTree(readPath);
+
+        const QString writePath = dir.file("tcpwrite");
+        ASSERT_TRUE(odd.make(writePath)) << odd.what;
+        record->store(MailboxWord::WriteRequest, 7);
+        const std::optional<int32_t> written = resultWithin(writePath, [&] {
+            return ServerwriteEthernet(reinterpret_cast<const uint8_t *>("ab"), 2, rec());
+        });
+        EXPECT_EQ(written, std::optional<int32_t>(-1)) << "tcpwrite " << odd.what;
+        EXPECT_EQ(load(MailboxWord::WriteRequest), 7) << "tcpwrite " << odd.what;
+        removeTree(writePath);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
     }
 
     // Sends bytes and waits until the server holds `held` bytes.
-    void sendAndWait(QTcpSocket &socket, const QByteArray &bytes, qsizetype held)
+    void sendAndWait(QTcpSocket &socket, const QByteArray &bytes, qint64 held)
     {
         socket.write(bytes);
         while (socket.bytesToWrite() > 0)
@@ -82,7 +82,7 @@ protected:
 };
 
 // Reads from socket until it has count bytes or the deadline passes.
-inline QByteArray receive(QTcpSocket &socket, qsizetype count, Clock::time_point end)
+inline QByteArray receive(QTcpSocket &socket, qint64 count, Clock::time_point end)
 {
     QByteArray bytes;
     while (bytes.size() < count && Clock::now() < end) {
@@ -93,7 +93,7 @@ inline QByteArray receive(QTcpSocket &socket, qsizetype count, Clock::time_point
     return bytes;
 }
 
-inline QByteArray receive(QTcpSocket &socket, qsizetype count)
+inline QByteArray receive(QTcpSocket &socket, qint64 count)
 {
     return receive(socket, count, Clock::now() + milliseconds(10000));
 }

@@ -1,6 +1,7 @@
 // mfhost end to end: the demo with no options, the devices named by options
 // (real libmodbus peers on a pseudo-terminal and on 127.0.0.1), and the
 // messages and exit statuses of bad options and missing parts.
+#include "demo_devices.h"
 #include "mfhost_run.h"
 #include "simulated_devices.h"
 
@@ -69,6 +70,28 @@ TEST(MfhostDevices, TalksOnlyToTheDevicesItIsGiven)
     EXPECT_EQ(client.waitForReply(15000), "OK:hello") << client.error();
 }
 
+// As mfhost.exe runs under Wine: the demo's devices outside the host.
+TEST(MfhostDevices, TheDemosDevicesRunOutsideAreCheckedAsInTheDemo)
+{
+    using namespace mfhost::demo;
+    mfhost::SimulatedRtuSlave meter(kUnit, kMeterRegisters);
+    mfhost::SimulatedModbusTcpServer counter(kUnit, kCounterRegisters);
+    const uint16_t serverPort = freeLoopbackPort();
+    mfhost::SimulatedServerClient client(serverPort, kGreeting,
+                                         kAnswerPrefix.size() + kGreeting.size(), kTrailer);
+
+    const auto run = runMfhost({"--port0", meter.devicePath() + ",9600,8N1", "--modbus-tcp",
+                                "127.0.0.1:" + std::to_string(counter.port()), "--server-port",
+                                std::to_string(serverPort), "--demo-devices"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char *line : {"ok: register 0 in BCD: energy 1234",
+                             "ok: the two registers, words swapped: count 123456",
+                             "ok: they are the client's greeting",
+                             "ok: nothing is held after ServerClearEthernet"})
+        EXPECT_TRUE(has(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(client.waitForReply(15000), kAnswerPrefix + kGreeting) << client.error();
+}
+
 TEST(MfhostDevices, AFailedCheckEndsInAFailedLineAndExitStatus1)
 {
     const uint16_t closed = freeLoopbackPort();
@@ -93,6 +116,9 @@ TEST(MfhostOptions, BadOptionsAndMissingPartsStopWithAClearMessage)
         {{"--server-port=70000"}, 2, "--server-port wants a whole number from 1 to 65535"},
         {{"--modbus-tcp", "localhost"}, 2, "--modbus-tcp wants HOST:PORT, not 'localhost'"},
         {{"--count", "3"}, 2, "go with a device"},
+        {{"--demo-devices"}, 2, "--demo-devices goes with the devices it names"},
+        {{"--demo-devices", "--server-port", "5020", "--slave", "2"}, 2,
+         "do not go with --demo-devices"},
         {{"--modbus-tcp", "127.0.0.1:502", "--register", "65535", "--count", "2"}, 2,
          "runs past register 65535"},
         {{"--port0", "/dev/mfhost-no-such-tty,9600,8N1"}, 3,

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "MacroFunction.h"
+#include "constructor_entry.h"
 
 #include <string>
 #include <vector>
 
 namespace mfhost {
-
-// The constructor entries take the object as their one argument.
-using ConstructorEntry = void (*)(MacroFunction *object);
 
 struct ExportTable {
     decltype(&::ADDSUM) ADDSUM;
@@ -61,8 +59,8 @@ inline constexpr int kExportCount = 41;
 // The loaded library; unloads on destruction.
 class Library {
 public:
-    // Loads path (a bare file name goes through the dynamic loader's search)
-    // and resolves all 41 exports. Throws LoadError naming each missing one.
+    // Loads path (a bare file name goes through the loader's search) and
+    // resolves all 41 exports. Throws StartError naming each missing one.
     explicit Library(const std::string &path);
     ~Library();
     Library(const Library &) = delete;

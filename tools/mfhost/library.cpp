@@ -1,8 +1,6 @@
 #include "errors.h"
 #include "exports.h"
-
-#include <dlfcn.h>
-#include <link.h>
+#include "library_platform.h"
 
 namespace mfhost {
 namespace {
@@ -15,7 +13,7 @@ public:
     template <typename Fn>
     void operator()(Fn &slot, const char *name)
     {
-        void *symbol = dlsym(handle_, name);
+        void *symbol = findExport(handle_, name);
         if (symbol)
             slot = reinterpret_cast<Fn>(symbol);
         else
@@ -60,34 +58,24 @@ std::string joined(const std::vector<std::string> &names)
     return text;
 }
 
-std::string loadedFrom(void *handle, const std::string &fallback)
-{
-    link_map *map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        return map->l_name;
-    return fallback;
-}
-
 } // namespace
 
 Library::Library(const std::string &path)
 {
-    // Kept mapped after dlclose: the client socket the library made lives on
-    // in the application thread until the process ends.
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    std::string error;
+    handle_ = loadLibrary(path, &location_, &error);
     if (!handle_)
-        throw StartError("cannot load the library " + path + ": " + dlerror());
-    location_ = loadedFrom(handle_, path);
+        throw StartError("cannot load the library " + path + ": " + error);
     Resolver resolver(handle_);
     resolveAll(resolver, table_);
     if (!resolver.missing().empty()) {
         const auto &missing = resolver.missing();
-        dlclose(handle_);
+        unloadLibrary(handle_);
         throw StartError(location_ + " lacks " + std::to_string(missing.size()) + " of the " +
                          std::to_string(kExportCount) + " exports: " + joined(missing));
     }
 }
 
-Library::~Library() { dlclose(handle_); }
+Library::~Library() { unloadLibrary(handle_); }
 
 } // namespace mfhost

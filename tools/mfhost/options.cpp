@@ -1,7 +1,9 @@
 #include "options.h"
 
 #include "errors.h"
-#include "posix_serial_port.h"
+#include "host_platform.h"
+#include "library_platform.h"
+#include "transcript.h"
 
 #include <charconv>
 #include <functional>
@@ -33,10 +35,10 @@ Endpoint parseEndpoint(const std::string &option, const std::string &text)
 
 std::string parsePortSpec(const std::string &option, const std::string &text)
 {
-    QString error;
-    if (!parseSerialSettings(QString::fromStdString(text), &error))
-        throw UsageError(option + " wants DEVICE,BAUD,FRAME such as /dev/ttyUSB0,9600,8N1: " +
-                         error.toStdString());
+    const std::string error = portTextError(text);
+    if (!error.empty())
+        throw UsageError(option + " wants DEVICE,BAUD,FRAME such as " + kPortExample + ": " +
+                         error);
     return text;
 }
 
@@ -98,17 +100,25 @@ void takeOption(HostOptions &options, int argc, char **argv, int &i)
 HostOptions parseOptions(int argc, char **argv)
 {
     HostOptions options;
+    options.library = kDefaultLibrary;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--help" || word == "-h")
             options.help = true;
+        else if (word == "--demo-devices")
+            options.demoDevices = true;
         else
             takeOption(options, argc, argv, i);
     }
+    if (options.demoDevices && options.demo())
+        throw UsageError("--demo-devices goes with the devices it names: --port0, --modbus-tcp "
+                         "or --server-port");
     // The demo's devices hold what the demo reads, nothing else.
-    if (options.queryGiven && options.demo())
-        throw UsageError("--slave, --register and --count go with a device: --port0, --port1 or "
-                         "--modbus-tcp");
+    if (options.queryGiven && options.demoValues())
+        throw UsageError(options.demoDevices
+                             ? "--slave, --register and --count do not go with --demo-devices"
+                             : "--slave, --register and --count go with a device: --port0, "
+                               "--port1 or --modbus-tcp");
     const RegisterQuery &q = options.query;
     if (q.first + q.count - 1 > 65535)
         throw UsageError("--register " + std::to_string(q.first) + " with --count " +
@@ -116,29 +126,32 @@ HostOptions parseOptions(int argc, char **argv)
     return options;
 }
 
-const char *usageText()
+std::string usageText()
 {
-    return "usage: mfhost [OPTION]...\n"
-           "Loads the MacroFunction library, runs a macro that polls Modbus devices on two\n"
-           "serial ports and over TCP, talks to clients of the host's own Ethernet server\n"
-           "through the mailbox, and prints one line per export call.\n"
-           "With no device option it runs the demo against simulated devices it starts\n"
-           "itself; with any, it talks to those devices only and skips the other parts.\n"
-           "\n"
-           "  --library PATH           the library (default: libMacroFunction.so.1, found\n"
-           "                           beside mfhost)\n"
-           "  --port0 DEV,BAUD,FRAME   serial port 0, such as /dev/ttyUSB0,9600,8N1\n"
-           "  --port1 DEV,BAUD,FRAME   serial port 1\n"
-           "  --modbus-tcp HOST:PORT   a Modbus TCP device, reached with InitEthernet\n"
-           "  --server-port PORT       the host's Ethernet server; the macro echoes the\n"
-           "                           first bytes a client sends within 10 s\n"
-           "  --slave N                Modbus unit to poll, 1..247 (default 1)\n"
-           "  --register N             first holding register, 0..65535 (default 0)\n"
-           "  --count N                registers to read, 1..125 (default 2)\n"
-           "  --help                   this text\n"
-           "\n"
-           "Exit status: 0 every check passed, 1 a check failed, 2 bad options,\n"
-           "3 the library, an export or a device is missing.\n";
+    return strf("usage: mfhost [OPTION]...\n"
+               "Loads the MacroFunction library, runs a macro that polls Modbus devices on two\n"
+               "serial ports and over TCP, talks to clients of the host's own Ethernet server\n"
+               "through the mailbox, and prints one line per export call.\n"
+               "With no device option it runs the demo against simulated devices it starts\n"
+               "itself; with any, it talks to those devices only and skips the other parts.\n"
+               "\n"
+               "  --library PATH           the library (default: %s, found\n"
+               "                           beside mfhost)\n"
+               "  --port0 DEV,BAUD,FRAME   serial port 0, such as %s\n"
+               "  --port1 DEV,BAUD,FRAME   serial port 1\n"
+               "  --modbus-tcp HOST:PORT   a Modbus TCP device, reached with InitEthernet\n"
+               "  --server-port PORT       the host's Ethernet server; the macro echoes the\n"
+               "                           first bytes a client sends within 10 s\n"
+               "  --slave N                Modbus unit to poll, 1..247 (default 1)\n"
+               "  --register N             first holding register, 0..65535 (default 0)\n"
+               "  --count N                registers to read, 1..125 (default 2)\n"
+               "  --demo-devices           the devices named are the demo's, run outside the\n"
+               "                           host: check their values as the demo does\n"
+               "  --help                   this text\n"
+               "\n"
+               "Exit status: 0 every check passed, 1 a check failed, 2 bad options,\n"
+               "3 the library, an export or a device is missing.\n",
+               kDefaultLibrary, kPortExample);
 }
 
 } // namespace mfhost

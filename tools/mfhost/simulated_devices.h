@@ -74,12 +74,13 @@ private:
     std::thread thread_;
 };
 
-// Connects to the host's Ethernet server, sends greeting, waits for a reply
-// of replySize bytes, then sends trailer and stays connected until stopped.
+// Connects to the host's Ethernet server, trying again until connectMs has
+// passed, sends greeting, waits for a reply of replySize bytes, then sends
+// trailer and stays connected until stopped.
 class SimulatedServerClient {
 public:
     SimulatedServerClient(uint16_t serverPort, std::string greeting, size_t replySize,
-                          std::string trailer);
+                          std::string trailer, int connectMs = 15000);
     ~SimulatedServerClient();
     SimulatedServerClient(const SimulatedServerClient &) = delete;
     SimulatedServerClient &operator=(const SimulatedServerClient &) = delete;
@@ -98,6 +99,7 @@ private:
     void finish(const std::string &error);
 
     uint16_t serverPort_;
+    int connectMs_;
     std::string greeting_;
     size_t replySize_;
     std::string trailer_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace mfhost {
 namespace {
@@ -19,8 +20,9 @@ constexpr int kStepTimeoutMs = 15000;
 } // namespace
 
 SimulatedServerClient::SimulatedServerClient(uint16_t serverPort, std::string greeting,
-                                             size_t replySize, std::string trailer)
-    : serverPort_(serverPort), greeting_(std::move(greeting)), replySize_(replySize),
+                                             size_t replySize, std::string trailer, int connectMs)
+    : serverPort_(serverPort), connectMs_(connectMs), greeting_(std::move(greeting)),
+      replySize_(replySize),
       trailer_(std::move(trailer))
 {
     thread_ = std::thread([this] { run(); });
@@ -52,7 +54,8 @@ std::string SimulatedServerClient::error() const
 void SimulatedServerClient::run()
 {
     if (!connectToServer())
-        return finish("cannot connect to the Ethernet server");
+        return finish("cannot connect to the Ethernet server within " +
+                      std::to_string(connectMs_ / 1000) + " s");
     if (!sendAll(greeting_))
         return finish("cannot send the greeting");
     if (!receiveReply())
@@ -87,7 +90,7 @@ bool SimulatedServerClient::tryConnect()
 // connection is tried again every 20 ms until the deadline.
 bool SimulatedServerClient::connectToServer()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectMs_);
     while (!tryConnect()) {
         if (std::chrono::steady_clock::now() >= deadline ||
             waitFor(stop_.fd(), stop_, 20) != Wait::TimedOut)

@@ -9,7 +9,7 @@ void Transcript::section(const std::string &title)
 {
     std::lock_guard lock(mutex_);
     flushRepeats();
-    emit("\n== " + title);
+    writeLine("\n== " + title);
 }
 
 void Transcript::call(const std::string &text)
@@ -20,7 +20,7 @@ void Transcript::call(const std::string &text)
         return;
     }
     flushRepeats();
-    emit("  " + text);
+    writeLine("  " + text);
     lastCall_ = text;
 }
 
@@ -28,7 +28,7 @@ void Transcript::note(const std::string &text)
 {
     std::lock_guard lock(mutex_);
     flushRepeats();
-    emit("  -- " + text);
+    writeLine("  -- " + text);
 }
 
 bool Transcript::check(bool ok, const std::string &what)
@@ -38,7 +38,7 @@ bool Transcript::check(bool ok, const std::string &what)
     ++checks_;
     if (!ok)
         ++failures_;
-    emit((ok ? "     ok: " : "     FAILED: ") + what);
+    writeLine((ok ? "     ok: " : "     FAILED: ") + what);
     return ok;
 }
 
@@ -47,9 +47,9 @@ bool Transcript::finish()
     std::lock_guard lock(mutex_);
     flushRepeats();
     if (failures_ == 0)
-        emit(strf("\nmfhost: all %d checks passed", checks_));
+        writeLine(strf("\nmfhost: all %d checks passed", checks_));
     else
-        emit(strf("\nFAILED: %d of %d checks", failures_, checks_));
+        writeLine(strf("\nFAILED: %d of %d checks", failures_, checks_));
     return failures_ == 0;
 }
 
@@ -68,12 +68,12 @@ int Transcript::failures() const
 void Transcript::flushRepeats()
 {
     if (repeats_ > 0)
-        emit(strf("  ... the same %d more time%s", repeats_, repeats_ == 1 ? "" : "s"));
+        writeLine(strf("  ... the same %d more time%s", repeats_, repeats_ == 1 ? "" : "s"));
     repeats_ = 0;
     lastCall_.clear();
 }
 
-void Transcript::emit(const std::string &line)
+void Transcript::writeLine(const std::string &line)
 {
     std::fputs(line.c_str(), out_);
     std::fputc('\n', out_);
@@ -97,7 +97,8 @@ std::string strf(const char *format, ...)
 std::string bytesText(std::span<const uint8_t> bytes)
 {
     constexpr size_t kShown = 24;
-    std::string text = strf("%zu byte%s", bytes.size(), bytes.size() == 1 ? "" : "s");
+    std::string text =
+        strf("%u byte%s", static_cast<unsigned>(bytes.size()), bytes.size() == 1 ? "" : "s");
     for (size_t i = 0; i < bytes.size() && i < kShown; ++i)
         text += strf(" %02X", bytes[i]);
     if (bytes.size() > kShown)

@@ -31,7 +31,7 @@ public:
 
 private:
     void flushRepeats();
-    void emit(const std::string &line);
+    void writeLine(const std::string &line);
 
     std::FILE *out_;
     mutable std::mutex mutex_;

@@ -1,0 +1,453 @@
+#include "win_serial_port.h"
+
+#include <QStringList>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace mfhost {
+namespace {
+
+struct BaudRate {
+    BaudRateType type;
+    qint32 baud;
+};
+
+// The driver takes any number in DCB.BaudRate and refuses what it cannot
+// do when the settings are applied.
+constexpr BaudRate kBaudRates[] = {
+    {BAUD50, 50},         {BAUD75, 75},         {BAUD110, 110},       {BAUD134, 134},
+    {BAUD150, 150},       {BAUD200, 200},       {BAUD300, 300},       {BAUD600, 600},
+    {BAUD1200, 1200},     {BAUD1800, 1800},     {BAUD2400, 2400},     {BAUD4800, 4800},
+    {BAUD9600, 9600},     {BAUD14400, 14400},   {BAUD19200, 19200},   {BAUD38400, 38400},
+    {BAUD56000, 56000},   {BAUD57600, 57600},   {BAUD76800, 76800},   {BAUD115200, 115200},
+    {BAUD128000, 128000}, {BAUD256000, 256000},
+};
+
+// 0 for a value that is no enumerator.
+DWORD baudOf(BaudRateType type)
+{
+    for (const BaudRate &rate : kBaudRates)
+        if (rate.type == type)
+            return static_cast<DWORD>(rate.baud);
+    return 0;
+}
+
+std::optional<BaudRateType> rateFor(qint32 baud)
+{
+    for (const BaudRate &rate : kBaudRates)
+        if (rate.baud == baud)
+            return rate.type;
+    return std::nullopt;
+}
+
+std::optional<ParityType> parityFor(QChar letter)
+{
+    switch (letter.toUpper().toLatin1()) {
+    case 'N': return PAR_NONE;
+    case 'O': return PAR_ODD;
+    case 'E': return PAR_EVEN;
+    case 'M': return PAR_MARK;
+    case 'S': return PAR_SPACE;
+    default: return std::nullopt;
+    }
+}
+
+bool parseFrame(const QString &frame, PortSettings *line)
+{
+    if (frame.size() != 3)
+        return false;
+    const int bits = frame[0].digitValue(), stop = frame[2].digitValue();
+    const std::optional<ParityType> parity = parityFor(frame[1]);
+    if (bits < 5 || bits > 8 || (stop != 1 && stop != 2) || !parity)
+        return false;
+    line->dataBits = static_cast<DataBitsType>(DATA_5 + (bits - 5));
+    line->parity = *parity;
+    line->stopBits = stop == 1 ? STOP_1 : STOP_2;
+    return true;
+}
+
+std::optional<WinPortText> refuse(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
+BYTE parityCode(ParityType parity)
+{
+    switch (parity) {
+    case PAR_ODD: return ODDPARITY;
+    case PAR_EVEN: return EVENPARITY;
+    case PAR_MARK: return MARKPARITY;
+    case PAR_SPACE: return SPACEPARITY;
+    default: return NOPARITY;
+    }
+}
+
+BYTE stopCode(StopBitsType bits)
+{
+    switch (bits) {
+    case STOP_1_5: return ONE5STOPBITS;
+    case STOP_2: return TWOSTOPBITS;
+    default: return ONESTOPBIT;
+    }
+}
+
+// Raw bytes both ways: no error character, no NUL stripping, no abort on
+// errors; the flow control asked for and nothing else.
+void fillDcb(DCB *dcb, const PortSettings &line, bool dtr, bool rts)
+{
+    dcb->BaudRate = baudOf(line.baudRate);
+    dcb->ByteSize = static_cast<BYTE>(5 + (line.dataBits - DATA_5));
+    dcb->Parity = parityCode(line.parity);
+    dcb->StopBits = stopCode(line.stopBits);
+    dcb->fBinary = TRUE;
+    dcb->fParity = line.parity != PAR_NONE;
+    dcb->fOutxDsrFlow = FALSE;
+    dcb->fDsrSensitivity = FALSE;
+    dcb->fErrorChar = FALSE;
+    dcb->fNull = FALSE;
+    dcb->fAbortOnError = FALSE;
+    dcb->fDtrControl = dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    const bool hardware = line.flowControl == FLOW_HARDWARE;
+    dcb->fOutxCtsFlow = hardware;
+    dcb->fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE
+                                : (rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE);
+    const bool software = line.flowControl == FLOW_XONXOFF;
+    dcb->fOutX = software;
+    dcb->fInX = software;
+    dcb->XonChar = 0x11;
+    dcb->XoffChar = 0x13;
+}
+
+// "COM12" needs the device namespace; "COM1" takes it too.
+QString devicePath(const QString &name)
+{
+    if (name.startsWith(QLatin1String("\\\\.\\")))
+        return name;
+    return QLatin1String("\\\\.\\") + name;
+}
+
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+constexpr ulong kDefaultTimeoutMs = 5000;
+
+} // namespace
+
+std::optional<WinPortText> parseWinPortText(const QString &text, QString *error)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() > 3)
+        return refuse(error, QString::fromLatin1("too many parts in '%1': expected "
+                                                 "DEVICE[,BAUD[,FRAME]]").arg(text));
+    WinPortText port;
+    port.device = parts[0].trimmed();
+    if (port.device.isEmpty())
+        return refuse(error, QString::fromLatin1("no device in '%1'").arg(text));
+    if (parts.size() > 1) {
+        bool ok = false;
+        const std::optional<BaudRateType> rate = rateFor(parts[1].trimmed().toInt(&ok));
+        if (!ok || !rate)
+            return refuse(error, QString::fromLatin1("unsupported baud rate '%1' in '%2'")
+                                     .arg(parts[1].trimmed(), text));
+        port.line.baudRate = *rate;
+    }
+    if (parts.size() > 2 && !parseFrame(parts[2].trimmed(), &port.line))
+        return refuse(error, QString::fromLatin1("bad frame '%1' in '%2': expected data bits "
+                                                 "5-8, parity N/E/O/M/S, stop bits 1/2, as in 8N1")
+                                 .arg(parts[2].trimmed(), text));
+    return port;
+}
+
+WinSerialPort::WinSerialPort(QObject *parent) : QextSerialPort(parent)
+{
+    WinSerialPort::construct();
+}
+
+WinSerialPort::WinSerialPort(const QString &device, QObject *parent)
+    : QextSerialPort(device, parent)
+{
+    WinSerialPort::construct();
+}
+
+WinSerialPort::~WinSerialPort() { WinSerialPort::close(); }
+
+void WinSerialPort::failed(const QString &what, ulong error)
+{
+    translateError(error);
+    m_lastError = error;
+    setErrorString(QString::fromLatin1("%1 %2: %3").arg(what, m_portName, errorString()));
+}
+
+bool WinSerialPort::openFailed(const QString &what, ulong error)
+{
+    failed(what, error);
+    close();
+    return false;
+}
+
+bool WinSerialPort::needOpen(const char *what)
+{
+    if (handle_)
+        return true;
+    failed(QString::fromLatin1(what), ERROR_INVALID_HANDLE);
+    return false;
+}
+
+bool WinSerialPort::applyLine(const PortSettings &line)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle_, &dcb))
+        return false;
+    fillDcb(&dcb, line, dtr_, rts_);
+    return SetCommState(handle_, &dcb) != 0;
+}
+
+// Reads return at once with what is there; a write may take the timeout.
+bool WinSerialPort::applyTimeouts()
+{
+    const ulong ms = m_settings.timeoutSec * 1000 + m_settings.timeoutMillisec;
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(std::min<ulong>(ms, MAXDWORD - 1));
+    return SetCommTimeouts(handle_, &timeouts) != 0;
+}
+
+// Applies edit to a copy of the record; keeps it when the open port takes it.
+template <typename Change>
+void WinSerialPort::change(Change edit)
+{
+    PortSettings line = m_settings;
+    edit(line);
+    if (handle_ && !applyLine(line)) {
+        failed(QString::fromLatin1("cannot configure"), GetLastError());
+        return;
+    }
+    m_settings = line;
+}
+
+void WinSerialPort::construct()
+{
+    QextSerialPort::construct();
+    m_settings.timeoutSec = 0;
+    m_settings.timeoutMillisec = kDefaultTimeoutMs;
+    if (handle_ && (!applyLine(m_settings) || !applyTimeouts()))
+        failed(QString::fromLatin1("cannot configure"), GetLastError());
+}
+
+void WinSerialPort::setBaudRate(BaudRateType rate)
+{
+    if (baudOf(rate) == 0)
+        return failed(QString::fromLatin1("no such baud rate for"), ERROR_INVALID_PARAMETER);
+    change([rate](PortSettings &line) { line.baudRate = rate; });
+}
+
+void WinSerialPort::setDataBits(DataBitsType bits)
+{
+    if (bits < DATA_5 || bits > DATA_8)
+        return failed(QString::fromLatin1("no such data bits for"), ERROR_INVALID_PARAMETER);
+    change([bits](PortSettings &line) { line.dataBits = bits; });
+}
+
+void WinSerialPort::setParity(ParityType parity)
+{
+    if (parity < PAR_NONE || parity > PAR_SPACE)
+        return failed(QString::fromLatin1("no such parity for"), ERROR_INVALID_PARAMETER);
+    change([parity](PortSettings &line) { line.parity = parity; });
+}
+
+void WinSerialPort::setStopBits(StopBitsType bits)
+{
+    if (bits < STOP_1 || bits > STOP_2)
+        return failed(QString::fromLatin1("no such stop bits for"), ERROR_INVALID_PARAMETER);
+    change([bits](PortSettings &line) { line.stopBits = bits; });
+}
+
+void WinSerialPort::setFlowControl(FlowType flow)
+{
+    if (flow < FLOW_OFF || flow > FLOW_XONXOFF)
+        return failed(QString::fromLatin1("no such flow control for"), ERROR_INVALID_PARAMETER);
+    change([flow](PortSettings &line) { line.flowControl = flow; });
+}
+
+void WinSerialPort::setTimeout(ulong sec, ulong millisec)
+{
+    m_settings.timeoutSec = sec;
+    m_settings.timeoutMillisec = millisec;
+    if (handle_ && !applyTimeouts())
+        failed(QString::fromLatin1("cannot set the timeouts of"), GetLastError());
+}
+
+bool WinSerialPort::openPort(const QString &text)
+{
+    QString error;
+    const std::optional<WinPortText> parsed = parseWinPortText(text, &error);
+    if (!parsed) {
+        close();
+        setErrorString(error);
+        m_lastError = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    setPortName(parsed->device);
+    const PortSettings kept = m_settings;
+    m_settings = parsed->line;
+    m_settings.flowControl = kept.flowControl;
+    m_settings.timeoutSec = kept.timeoutSec;
+    m_settings.timeoutMillisec = kept.timeoutMillisec;
+    return open(ReadWrite);
+}
+
+bool WinSerialPort::open(OpenMode mode)
+{
+    close();
+    const OpenMode access = mode & ReadWrite;
+    if (access == NotOpen)
+        return openFailed(QString::fromLatin1("neither reading nor writing asked of"),
+                          ERROR_INVALID_PARAMETER);
+    if (m_portName.isEmpty())
+        return openFailed(QString::fromLatin1("no device name for"), ERROR_INVALID_NAME);
+    const DWORD rights = ((access & ReadOnly) ? GENERIC_READ : 0u) |
+                         ((access & WriteOnly) ? GENERIC_WRITE : 0u);
+    const QString path = devicePath(m_portName);
+    HANDLE handle = CreateFileW(wide(path), rights, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return openFailed(QString::fromLatin1("cannot open"), GetLastError());
+    handle_ = handle;
+    if (!applyLine(m_settings) || !applyTimeouts())
+        return openFailed(QString::fromLatin1("cannot configure"), GetLastError());
+    m_lastError = 0;
+    // QIODevice's own buffer stays empty, so the driver's count is the
+    // whole truth about what can be read.
+    return QIODevice::open(access | Unbuffered);
+}
+
+void WinSerialPort::close()
+{
+    if (isOpen())
+        QIODevice::close();
+    if (handle_)
+        CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+void WinSerialPort::flush()
+{
+    if (needOpen("cannot flush") && !FlushFileBuffers(handle_))
+        failed(QString::fromLatin1("cannot flush"), GetLastError());
+}
+
+qint64 WinSerialPort::waiting() const
+{
+    if (!handle_)
+        return 0;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(handle_, &errors, &status))
+        return -1;
+    return static_cast<qint64>(status.cbInQue);
+}
+
+qint64 WinSerialPort::size() const
+{
+    const qint64 count = waiting();
+    return count < 0 ? count : count + QIODevice::bytesAvailable();
+}
+
+qint64 WinSerialPort::bytesAvailable()
+{
+    if (!isOpen())
+        return 0;
+    return size();
+}
+
+void WinSerialPort::ungetChar(char c)
+{
+    if (!isReadable())
+        return failed(QString::fromLatin1("cannot put a byte back into"), ERROR_INVALID_HANDLE);
+    QIODevice::ungetChar(c);
+}
+
+void WinSerialPort::translateError(ulong error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = length ? QString::fromWCharArray(text, static_cast<int>(length)).trimmed()
+                             : QString::fromLatin1("error %1").arg(error);
+    if (text)
+        LocalFree(text);
+    setErrorString(message);
+}
+
+void WinSerialPort::setDtr(bool set)
+{
+    if (!needOpen("cannot set DTR on"))
+        return;
+    if (!EscapeCommFunction(handle_, set ? SETDTR : CLRDTR))
+        return failed(QString::fromLatin1("cannot set DTR on"), GetLastError());
+    dtr_ = set;
+}
+
+void WinSerialPort::setRts(bool set)
+{
+    if (!needOpen("cannot set RTS on"))
+        return;
+    if (!EscapeCommFunction(handle_, set ? SETRTS : CLRRTS))
+        return failed(QString::fromLatin1("cannot set RTS on"), GetLastError());
+    rts_ = set;
+}
+
+ulong WinSerialPort::lineStatus()
+{
+    DWORD modem = 0;
+    if (!needOpen("cannot read the modem lines of") || !GetCommModemStatus(handle_, &modem))
+        return 0;
+    ulong status = 0;
+    status |= (modem & MS_CTS_ON) ? LS_CTS : 0ul;
+    status |= (modem & MS_DSR_ON) ? LS_DSR : 0ul;
+    status |= (modem & MS_RLSD_ON) ? LS_DCD : 0ul;
+    status |= (modem & MS_RING_ON) ? LS_RI : 0ul;
+    status |= dtr_ ? LS_DTR : 0ul;
+    status |= rts_ ? LS_RTS : 0ul;
+    return status;
+}
+
+qint64 WinSerialPort::readData(char *data, qint64 maxSize)
+{
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min<qint64>(maxSize, LONG_MAX));
+    if (!ReadFile(handle_, data, want, &got, nullptr)) {
+        failed(QString::fromLatin1("cannot read"), GetLastError());
+        return -1;
+    }
+    return static_cast<qint64>(got);
+}
+
+qint64 WinSerialPort::writeData(const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        DWORD put = 0;
+        const auto chunk = static_cast<DWORD>(std::min<qint64>(size - done, LONG_MAX));
+        if (!WriteFile(handle_, data + done, chunk, &put, nullptr)) {
+            failed(QString::fromLatin1("cannot write"), GetLastError());
+            return done > 0 ? done : -1;
+        }
+        if (put == 0) {
+            failed(QString::fromLatin1("no byte taken within the timeout by"), ERROR_TIMEOUT);
+            return done > 0 ? done : -1;
+        }
+        done += put;
+    }
+    return done;
+}
+
+} // namespace mfhost

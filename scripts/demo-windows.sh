@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The reference host on Windows, under Wine: builds mfhost.exe and the Qt 4
+# MacroFunction.dll (build/win-host) with the Windows bundle (cpack's .zip),
+# and the demo's devices for Linux (mfhost-demo-peers, build/release), then
+# runs the demo's exchange with mfhost.exe from the unpacked bundle:
+# mfhost.exe polls the libmodbus RTU meter on COM1, which Wine maps to a
+# pseudo-terminal whose master side the meter serves, and the Modbus TCP
+# counter on 127.0.0.1, and answers the client of its Ethernet server
+# through the mailbox. The exit status is 0 only when every check passes,
+# mfhost.exe's and the client's own.
+#
+# Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
+# fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
+# one of the demo's own: MF_DEMO_WINEPREFIX, by default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+./scripts/setup.sh >/dev/null
+
+say() { echo "demo-windows: $*" >&2; }
+
+SUDO=
+[ "$(id -u)" = 0 ] || SUDO=sudo
+missing=()
+for pkg in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+    $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+        --no-install-recommends "${missing[@]}" >&2
+fi
+
+if ! qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
+    say "no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once" \
+        "with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
+    exit 3
+fi
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/release --target mfhost-demo-peers >/dev/null
+cmake -S . -B build/win-host -G Ninja --no-warn-unused-cli \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+    -DMF_QT4=ON -DMF_QT4_PREFIX="$qt4" -DCMAKE_BUILD_TYPE=Release -DMF_WERROR=ON \
+    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/win-host >/dev/null
+
+# The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
+# its bin folder with nothing but what the bundle holds.
+(cd build/win-host && rm -f MacroFunction-*-win32.zip && cpack >/dev/null)
+bundle=$(ls build/win-host/MacroFunction-*-win32.zip)
+rm -rf build/win-host/bundle
+mkdir -p build/win-host/bundle
+(cd build/win-host/bundle && cmake -E tar xf "$root/$bundle")
+top=$(ls -d build/win-host/bundle/MacroFunction-*-win32)
+for file in bin/MacroFunction.dll lib/libMacroFunction.dll.a include/MacroFunction.h \
+            include/QextSerialPort.h bin/mfhost.exe bin/QtCore4.dll bin/QtNetwork4.dll \
+            README-Windows.txt; do
+    [ -f "$top/$file" ] || { say "the bundle $bundle lacks $file"; exit 1; }
+done
+say "bundle $bundle:"
+(cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
+run=$top/bin
+. scripts/setup-wine.sh
+
+export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
+./scripts/setup-wine.sh >/dev/null   # the prefix, with the null display driver
+mf_wine_env
+# Wine maps COM1 to the device the registry names, when its server starts;
+# the value names a link of ours, which each run points at its own
+# pseudo-terminal.
+link=$WINEPREFIX/mfhost-com1
+if ! grep -qF "\"COM1\"=\"$link\"" "$WINEPREFIX/system.reg" 2>/dev/null; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+log=$(mktemp)
+peers_pid=
+cleanup() {
+    if [ -n "$peers_pid" ] && kill -0 "$peers_pid" 2>/dev/null; then
+        kill "$peers_pid" 2>/dev/null || true
+    fi
+    rm -f "$log"
+}
+trap cleanup EXIT
+
+# The devices run until their standard input ends; the meter holds the
+# pseudo-terminal's slave side open all along, so its master never hangs up.
+coproc PEERS { exec "$root/build/release/tools/mfhost/mfhost-demo-peers" --connect-wait 120; }
+peers_pid=$PEERS_PID
+# Copies of the coprocess's pipes that bash leaves open when it ends.
+exec {from_peers}<&"${PEERS[0]}" {to_peers}>&"${PEERS[1]}"
+exec {PEERS[0]}<&- {PEERS[1]}>&-
+serial= tcp= server=
+while read -r key value <&"$from_peers"; do
+    case $key in
+        serial) serial=$value ;;
+        modbus-tcp) tcp=$value ;;
+        server-port) server=$value ;;
+        ready) break ;;
+    esac
+done
+if [ -z "$serial" ] || [ -z "$tcp" ] || [ -z "$server" ]; then
+    say "the demo's devices did not start"
+    exit 3
+fi
+ln -sfn "$serial" "$link"
+say "COM1 is $serial (through $link); Modbus TCP on $tcp; the Ethernet server on port $server"
+
+# A Linux zone name in TZ misleads the C runtime under Wine: the zone comes
+# from the prefix. The output goes through a file, and the devices' pipes
+# stay out, so that no Wine service that outlives the program holds a pipe
+# of ours.
+# Only a hang reaches the time limit.
+host_status=0
+(exec {to_peers}>&- {from_peers}<&- && cd "$run" &&
+    env -u TZ timeout 300 wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
+        --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
+tr -d '\r' <"$log"
+if [ "$host_status" -eq 124 ]; then
+    say "mfhost.exe did not end within 300 s"
+    wineserver -k 2>/dev/null || true
+fi
+# The pseudo-terminal's master closes only after Wine's server has gone:
+# closed before, the server sees the line hang up under its open port.
+wineserver -w
+exec {to_peers}>&-
+cat <&"$from_peers"
+peers_status=0
+wait "$peers_pid" || peers_status=$?
+peers_pid=
+
+if [ "$host_status" -eq 0 ] && [ "$peers_status" -eq 0 ]; then
+    echo
+    echo "demo-windows: every check passed, mfhost.exe's and its Ethernet client's"
+    exit 0
+fi
+echo
+echo "demo-windows: FAILED (mfhost.exe exit status $host_status, the devices' $peers_status)"
+exit 1
