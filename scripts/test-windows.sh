@@ -60,7 +60,7 @@ cmake --build "$build" -j "$jobs"
 
 # One server for the whole run instead of one per program; it ends a minute
 # after the last one.
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver -p60 </dev/null >/dev/null 2>&1 || true   # fails when one runs already
 cd "$build"
 # The round trips over the whole time range read the zone from Wine's
 # registry a few hundred thousand times: they run after the rest, so that
