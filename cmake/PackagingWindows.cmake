@@ -8,15 +8,9 @@ if(TARGET mfhost)
     # Qt's DLLs for mfhost.exe, and the MinGW runtime DLLs that they and
     # mfhost.exe import (the library has its runtime linked in).
     set(mf_bundle_dlls $<TARGET_FILE:Qt::Core> $<TARGET_FILE:Qt::Network>)
-    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-            message(FATAL_ERROR "${CMAKE_CXX_COMPILER} knows no ${dll}")
-        endif()
-        get_filename_component(path "${path}" REALPATH)
-        list(APPEND mf_bundle_dlls ${path})
-    endforeach()
+    include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
+    mf_mingw_runtime_dlls(runtime_dlls)
+    list(APPEND mf_bundle_dlls ${runtime_dlls})
     install(FILES ${mf_bundle_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Debian's runtime DLLs carry their debugging sections (libstdc++ 21 MB).
     foreach(path IN LISTS mf_bundle_dlls)
