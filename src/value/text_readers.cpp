@@ -1,5 +1,6 @@
 #include "MacroFunction.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -73,6 +74,19 @@ class Natural {
 public:
     static constexpr int kWords = 560;
 
+    Natural() = default;
+    // Only the words in use are copied: most numbers are short.
+    Natural(const Natural &other) : used_(other.used_)
+    {
+        std::copy(other.word_, other.word_ + used_, word_);
+    }
+    Natural &operator=(const Natural &other)
+    {
+        used_ = other.used_;
+        std::copy(other.word_, other.word_ + used_, word_);
+        return *this;
+    }
+
     bool isZero() const { return used_ == 0; }
 
     int bitLength() const
@@ -116,6 +130,12 @@ public:
         for (int i = 0; i < used_; ++i)
             word_[i] = (word_[i] >> 1) | (i + 1 < used_ ? word_[i + 1] << 31 : 0u);
         trim();
+    }
+
+    bool fitsIn64() const { return used_ <= 2; }
+    uint64_t low64() const
+    {
+        return used_ == 0 ? 0 : used_ == 1 ? word_[0] : (uint64_t{word_[1]} << 32) | word_[0];
     }
 
     friend int compare(const Natural &a, const Natural &b)
@@ -190,6 +210,40 @@ bool readDigits(const uint8_t *text, int32_t start, int32_t count, Digits *digit
 
 constexpr uint32_t kInfinityBits = 0x7F800000u;
 
+// floor(n / (power * 2^e)), below 2^24, and how the remainder compares
+// with half the divisor (-1, 0, 1).
+struct Quotient {
+    uint32_t value;
+    int half;
+};
+
+Quotient quotientOf(const Natural &n, const Natural &power, int e)
+{
+    Natural a = n;
+    Natural b = power;
+    a.shiftLeft(e < 0 ? -e : 0);
+    b.shiftLeft(e > 0 ? e : 0);
+    if (a.fitsIn64() && b.fitsIn64()) { // most texts: native division
+        const uint64_t x = a.low64();
+        const uint64_t y = b.low64();
+        const uint64_t rest = x % y;
+        return {static_cast<uint32_t>(x / y), rest > y - rest ? 1 : rest == y - rest ? 0 : -1};
+    }
+    // One bit at a time; a keeps the remainder.
+    uint32_t q = 0;
+    Natural step = b;
+    step.shiftLeft(23);
+    for (int bit = 23; bit >= 0; --bit) {
+        if (compare(a, step) >= 0) {
+            a.subtract(step);
+            q |= 1u << bit;
+        }
+        step.shiftRightOne();
+    }
+    a.shiftLeft(1);
+    return {q, compare(a, b)};
+}
+
 // The bits of n / 10^decimals rounded to the nearest float, ties to even.
 uint32_t nearestFloatBits(const Natural &n, int32_t significant, int32_t decimals)
 {
@@ -205,44 +259,21 @@ uint32_t nearestFloatBits(const Natural &n, int32_t significant, int32_t decimal
     int32_t left = decimals;
     for (; left >= 9; left -= 9)
         power.multiplyAdd(1000000000u, 0);
-    for (; left > 0; --left)
-        power.multiplyAdd(10, 0);
+    static constexpr uint32_t kPowers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                            10000000, 100000000};
+    power.multiplyAdd(kPowers[left], 0);
 
-    // value = q * 2^e with q of 24 bits (fewer below the normal range).
+    // value = q * 2^e with q of 24 bits (fewer below the normal range):
+    // this e gives a q in (2^22, 2^24), one less a q in [2^23, 2^24).
     int e = n.bitLength() - power.bitLength() - 23;
-    const auto scaledPair = [&](int exponent, Natural &a, Natural &b) {
-        a = n;
-        b = power;
-        a.shiftLeft(exponent < 0 ? -exponent : 0);
-        b.shiftLeft(exponent > 0 ? exponent : 0);
-    };
-    Natural a, b;
-    scaledPair(e, a, b);
-    Natural low = b;
-    low.shiftLeft(23);
-    if (compare(a, low) < 0)
-        --e;
+    Quotient q = quotientOf(n, power, e);
+    if (q.value < (1u << 23) && e > -149)
+        q = quotientOf(n, power, --e);
     if (e < -149)
-        e = -149;
-    scaledPair(e, a, b);
-
-    // q = floor(a / b) < 2^24, one bit at a time; a keeps the remainder.
-    uint32_t q = 0;
-    Natural step = b;
-    step.shiftLeft(23);
-    for (int bit = 23; bit >= 0; --bit) {
-        if (compare(a, step) >= 0) {
-            a.subtract(step);
-            q |= 1u << bit;
-        }
-        step.shiftRightOne();
-    }
-    a.shiftLeft(1);
-    const int half = compare(a, b);
-    if (half > 0 || (half == 0 && (q & 1u)))
-        ++q;
+        q = quotientOf(n, power, e = -149);
+    const uint32_t rounded = q.value + ((q.half > 0 || (q.half == 0 && (q.value & 1u))) ? 1 : 0);
     // A q of 2^24 after rounding carries into the exponent by itself.
-    const uint32_t bits = (static_cast<uint32_t>(e + 149) << 23) + q;
+    const uint32_t bits = (static_cast<uint32_t>(e + 149) << 23) + rounded;
     return bits >= kInfinityBits ? kInfinityBits : bits;
 }
 
