@@ -1,4 +1,4 @@
-#include "time/local_clock.h"
+#include "time/local_clock_win.h"
 
 #include "time/calendar.h"
 #include "time/zone_rules.h"
@@ -218,6 +218,11 @@ std::shared_ptr<const WindowsZone> g_zone;
 DWORD g_checkedAt = 0;
 
 } // namespace
+
+ZoneReading windowsZoneOf(const DYNAMIC_TIME_ZONE_INFORMATION &zone)
+{
+    return std::make_shared<const WindowsZone>(ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr});
+}
 
 // GetTickCount wraps every 49.7 days; the unsigned difference does not care.
 ZoneReading readLocalZone()
