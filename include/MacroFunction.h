@@ -240,15 +240,24 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * fields are local time: year, month 1..12, day, hour, minute, second.
  * On Linux the zone is that of TZ or /etc/localtime as the C library's
  * localtime_r reads it (the zone database's rules, also after 2037); a new
- * TZ counts from the next call, a new /etc/localtime within a second.
- * On Windows (Vista or later) the zone is the system's, with the rules its
- * zone data gives each year; a year before its first dynamic daylight-saving
- * entry takes that entry's rules, and a zone without entries has its present
- * rules in every year. So older history that the zone database knows is not
- * known there: United States summer time before 1987, Germany's none before
- * 1980 and its September ends before 1996. A TZ in a Windows environment has
- * no say. Every pointer must point to a writable 32-bit integer; none is
- * tested for null. */
+ * TZ counts from the next call, a new /etc/localtime or a new file at the
+ * path TZ names within a second.
+ * On Windows the zone is the system's, with the rules its zone data gives
+ * each year; a year before its first dynamic daylight-saving entry takes
+ * that entry's rules, and a zone without entries has its present rules in
+ * every year (on XP, without per-year data, every zone). So older history
+ * that the zone database knows is not known there: United States summer
+ * time before 1987, Germany's none before 1980 and its September ends
+ * before 1996. With "adjust for daylight saving time automatically"
+ * switched off there is no summer time in any year. A change of the
+ * system's zone counts within a second. A TZ in a Windows environment has
+ * no say.
+ * Each call reads the zone once and answers from that reading, whatever
+ * another thread or process changes meanwhile (on Linux except for zones
+ * with leap seconds and a TZ with a summer name but no rules: those go to
+ * the C library, whose zone another thread's tzset can change between two
+ * readings of one call). Every pointer must point to
+ * a writable 32-bit integer; none is tested for null. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of
