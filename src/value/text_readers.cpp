@@ -209,6 +209,8 @@ bool readDigits(const uint8_t *text, int32_t start, int32_t count, Digits *digit
 }
 
 constexpr uint32_t kInfinityBits = 0x7F800000u;
+constexpr uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
+                                  100000, 1000000, 10000000, 100000000, 1000000000};
 
 // floor(n / (power * 2^e)), below 2^24, and how the remainder compares
 // with half the divisor (-1, 0, 1).
@@ -217,18 +219,21 @@ struct Quotient {
     int half;
 };
 
+Quotient quotientOf(uint64_t x, uint64_t y)
+{
+    const uint64_t whole = x / y;
+    const uint64_t rest = x - whole * y; // one division: 32-bit hosts call a helper for it
+    return {static_cast<uint32_t>(whole), rest > y - rest ? 1 : rest == y - rest ? 0 : -1};
+}
+
 Quotient quotientOf(const Natural &n, const Natural &power, int e)
 {
     Natural a = n;
     Natural b = power;
     a.shiftLeft(e < 0 ? -e : 0);
     b.shiftLeft(e > 0 ? e : 0);
-    if (a.fitsIn64() && b.fitsIn64()) { // most texts: native division
-        const uint64_t x = a.low64();
-        const uint64_t y = b.low64();
-        const uint64_t rest = x % y;
-        return {static_cast<uint32_t>(x / y), rest > y - rest ? 1 : rest == y - rest ? 0 : -1};
-    }
+    if (a.fitsIn64() && b.fitsIn64())
+        return quotientOf(a.low64(), b.low64());
     // One bit at a time; a keeps the remainder.
     uint32_t q = 0;
     Natural step = b;
@@ -244,6 +249,36 @@ Quotient quotientOf(const Natural &n, const Natural &power, int e)
     return {q, compare(a, b)};
 }
 
+// The float bits of q * 2^e rounded, where quotientAt(e) divides the value
+// by 2^e and lengthDifference is the difference of the bit lengths of the
+// numerator and denominator.
+template <typename QuotientAt>
+uint32_t roundedBits(int lengthDifference, QuotientAt quotientAt)
+{
+    // value = q * 2^e with q of 24 bits (fewer below the normal range):
+    // this e gives a q in (2^22, 2^24), one less a q in [2^23, 2^24).
+    int e = lengthDifference - 23;
+    Quotient q = quotientAt(e);
+    if (q.value < (1u << 23) && e > -149)
+        q = quotientAt(--e);
+    if (e < -149)
+        q = quotientAt(e = -149);
+    const uint32_t rounded = q.value + ((q.half > 0 || (q.half == 0 && (q.value & 1u))) ? 1 : 0);
+    // A q of 2^24 after rounding carries into the exponent by itself.
+    const uint32_t bits = (static_cast<uint32_t>(e + 149) << 23) + rounded;
+    return bits >= kInfinityBits ? kInfinityBits : bits;
+}
+
+// Most texts: fewer than ten digits on either side of the point; then every
+// shifted value stays below 2^64.
+uint32_t shortTextBits(uint32_t n, uint32_t power)
+{
+    const int difference = static_cast<int>(std::bit_width(n)) - static_cast<int>(std::bit_width(power));
+    return roundedBits(difference, [&](int e) {
+        return e < 0 ? quotientOf(uint64_t{n} << -e, power) : quotientOf(n, uint64_t{power} << e);
+    });
+}
+
 // The bits of n / 10^decimals rounded to the nearest float, ties to even.
 uint32_t nearestFloatBits(const Natural &n, int32_t significant, int32_t decimals)
 {
@@ -254,27 +289,17 @@ uint32_t nearestFloatBits(const Natural &n, int32_t significant, int32_t decimal
         return kInfinityBits;
     if (significant - decimals < -46)
         return 0;
+    if (n.fitsIn64() && n.low64() <= UINT32_MAX && decimals <= 9)
+        return shortTextBits(static_cast<uint32_t>(n.low64()), kPowers[decimals]);
     Natural power;
     power.multiplyAdd(0, 1);
     int32_t left = decimals;
     for (; left >= 9; left -= 9)
         power.multiplyAdd(1000000000u, 0);
-    static constexpr uint32_t kPowers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                            10000000, 100000000};
     power.multiplyAdd(kPowers[left], 0);
 
-    // value = q * 2^e with q of 24 bits (fewer below the normal range):
-    // this e gives a q in (2^22, 2^24), one less a q in [2^23, 2^24).
-    int e = n.bitLength() - power.bitLength() - 23;
-    Quotient q = quotientOf(n, power, e);
-    if (q.value < (1u << 23) && e > -149)
-        q = quotientOf(n, power, --e);
-    if (e < -149)
-        q = quotientOf(n, power, e = -149);
-    const uint32_t rounded = q.value + ((q.half > 0 || (q.half == 0 && (q.value & 1u))) ? 1 : 0);
-    // A q of 2^24 after rounding carries into the exponent by itself.
-    const uint32_t bits = (static_cast<uint32_t>(e + 149) << 23) + rounded;
-    return bits >= kInfinityBits ? kInfinityBits : bits;
+    return roundedBits(n.bitLength() - power.bitLength(),
+                       [&](int e) { return quotientOf(n, power, e); });
 }
 
 } // namespace
