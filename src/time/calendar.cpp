@@ -3,7 +3,6 @@
 #include "time/local_clock.h"
 #include "time/zone.h"
 
-#include <algorithm>
 
 namespace mf {
 

@@ -2,17 +2,16 @@
 
 #include "time/zone_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unistd.h>
 
 // The zone is read as the C library reads it: TZ unset names
 // /etc/localtime, an empty TZ "Universal", a leading colon is dropped, and

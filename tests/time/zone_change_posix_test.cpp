@@ -1,5 +1,7 @@
 #include "c_library.h"
 #include "time_fields.h"
+#include "time/zone_file.h"
+#include "time/zone_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,11 @@
 #include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <thread>
 #include <string>
 
@@ -93,6 +99,61 @@ TEST_F(ZoneChanges, TwoChangesWithinADayJoinToTheFirstMoment)
         }
     }
     EXPECT_EQ(getTime(kDay + 11 * 3600 + 1800), (Fields{2021, 4, 10, 11, 30, 0}));
+}
+
+// TZ strings of rules alone, in each form the rules take, read as the C
+// library reads them over the whole stamp range.
+TEST_F(ZoneChanges, PosixRulesReadAsTheCLibraryReadsThem)
+{
+    const char *zones[] = {
+        "EST5EDT,M3.2.0,M11.1.0",         "<+03>-3",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3",   "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1",
+        "IST-2IDT,M3.4.4/26,M10.5.0",     "XXX3YYY,J60/2,J300/2",
+        "ZZZ-5:30WWW-6:45,100/1:30,250/23:59:59", ":<+0545>-5:45",
+    };
+    std::mt19937 random(3);
+    std::uniform_int_distribution<uint32_t> anyStamp(0, 4294967294u);
+    for (const char *zone : zones) {
+        // The library's own reading, not the C library's in its place.
+        ASSERT_TRUE(mf::parsePosixRules(zone[0] == ':' ? zone + 1 : zone)) << zone;
+        setenv("TZ", zone, 1);
+        cResetZone();
+        for (int i = 0; i < 20000; ++i) {
+            const uint32_t stamp = anyStamp(random);
+            ASSERT_EQ(getTime(stamp), cLocal(stamp)) << zone << " at " << stamp;
+        }
+    }
+}
+
+// Every zone of the zone database on this machine, read from its file by
+// the library itself, as the C library reads it.
+TEST_F(ZoneChanges, EveryZoneFileReadsAsTheCLibraryReadsIt)
+{
+    const std::filesystem::path root = "/usr/share/zoneinfo";
+    if (!std::filesystem::is_directory(root))
+        GTEST_SKIP() << "no zone database here";
+    std::mt19937 random(5);
+    std::uniform_int_distribution<uint32_t> anyStamp(0, 4294967294u);
+    int zones = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        // right/ counts leap seconds, which the C library reads itself.
+        if (!entry.is_regular_file() || path.find("/right/") != std::string::npos)
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.compare(0, 4, "TZif") != 0)
+            continue;
+        ASSERT_TRUE(mf::RuleZone::fromFile(bytes)) << path;
+        setenv("TZ", path.c_str(), 1);
+        cResetZone();
+        for (int i = 0; i < 500; ++i) {
+            const uint32_t stamp = anyStamp(random);
+            ASSERT_EQ(getTime(stamp), cLocal(stamp)) << path << " at " << stamp;
+        }
+        ++zones;
+    }
+    EXPECT_GT(zones, 0);
 }
 
 // A zone file named by TZ that is replaced is read again within a second.
