@@ -44,7 +44,7 @@ Convention fromThis(const PeImage &image, const CodeView &code, const Probe &pro
         evidence.push_back(std::string(probe.name) + " reads this from %ecx");
         return Convention::Gcc47AndLater;
     case ThisFrom::Stack:
-        evidence.push_back(std::string(probe.name) + " reads this from 4(%esp)");
+        evidence.push_back(std::string(probe.name) + " reads this from the stack");
         return Convention::BeforeGcc47;
     case ThisFrom::Unknown:
         break;
