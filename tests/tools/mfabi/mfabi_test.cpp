@@ -68,6 +68,7 @@ const DllCase kDlls[] = {
     {"qt5-name", "Qt5Core.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
     {"no-qt-exports", "QtCore4.dll", Convention::CannotTell, "does not export QObject::thread"},
     {"unrelated", "unrelated.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
+    {"msvc", "QtCore4.dll", Convention::CannotTell, "built with MSVC"},
 };
 
 void PrintTo(const DllCase &c, std::ostream *os)
