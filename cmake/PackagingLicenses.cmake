@@ -21,7 +21,16 @@ function(mf_install_licenses qt_prefix runtime_dlls)
     set(dir licenses)
     file(GLOB qt_texts "${qt_prefix}/LICENSE.LGPL*" "${qt_prefix}/LGPL_EXCEPTION.txt")
     if(NOT qt_texts)
-        message(FATAL_ERROR "${qt_prefix} holds no LICENSE.LGPL* or LGPL_EXCEPTION.txt")
+        # Qt 5 built from Debian's sources installs no licence: Debian's
+        # package of the same sources states it, LGPL 3 among its choices.
+        set(debian_qt /usr/share/doc/libqt5core5a/copyright)
+        if(NOT EXISTS ${debian_qt})
+            message(FATAL_ERROR "${qt_prefix} holds no LICENSE.LGPL* or LGPL_EXCEPTION.txt, "
+                                "and ${debian_qt} is missing")
+        endif()
+        install(FILES ${debian_qt} DESTINATION ${dir} RENAME Qt-copyright.txt)
+        install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION ${dir} RENAME Qt-LGPL-3.txt)
+        install(FILES /usr/share/common-licenses/GPL-3 DESTINATION ${dir} RENAME Qt-GPL-3.txt)
     endif()
     foreach(text IN LISTS qt_texts)
         get_filename_component(name "${text}" NAME)
