@@ -1,4 +1,5 @@
 #include "demo_devices.h"
+#include "errors.h"
 #include "host_platform.h"
 #include "simulated_devices.h"
 
@@ -34,16 +35,20 @@ public:
     }
 
 private:
-    SimulatedRtuSlave meter_;
-    SimulatedModbusTcpServer counter_;
-    SimulatedServerClient client_;
+    mfsim::SimulatedRtuSlave meter_;
+    mfsim::SimulatedModbusTcpServer counter_;
+    mfsim::SimulatedServerClient client_;
 };
 
 } // namespace
 
 std::unique_ptr<DemoDevices> startDemoDevices(uint16_t serverPort)
 {
-    return std::make_unique<InProcessDevices>(serverPort);
+    try {
+        return std::make_unique<InProcessDevices>(serverPort);
+    } catch (const mfsim::DeviceError &error) {
+        throw StartError(error.what());
+    }
 }
 
 } // namespace mfhost
