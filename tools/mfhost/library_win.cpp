@@ -7,7 +7,7 @@
 namespace mfhost {
 
 const char *const kDefaultLibrary = "MacroFunction.dll";
-const char *const kLibrarySearch = "found beside mfhost.exe, else in ..\\bin as the bundle has it";
+const char *const kLibrarySearch = "beside mfhost.exe, else in the bundle's ..\\bin";
 
 namespace {
 
