@@ -72,8 +72,8 @@ if [ -x scripts/test-windows.sh ]; then
     fi
 fi
 
-# The reference host on Windows needs the Qt 4.8 build that test-windows.sh
-# uses; without it the stage says so and is left out.
+# The reference host on Windows and the bundle it ships in are the Qt 4.8
+# build's; without it the stage says so and is left out.
 if qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
     stage "Windows reference host under Wine: the demo and the bundle"
     ./scripts/demo-windows.sh || failed+=(windows-host)
