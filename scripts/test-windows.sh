@@ -63,6 +63,7 @@ fi
 
 if [ "$qt" != 4 ]; then
     qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    qt_prefix=$(realpath "$qt_prefix")   # as the toolchain resolves its default
     build=build/win-qt5
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON)
 fi
