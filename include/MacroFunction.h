@@ -20,6 +20,9 @@
  *   says so, and lengths are never compared with buffer sizes.
  * - Failures are reported by results alone. Nothing is logged or stored, no
  *   exception is raised or caught by the library itself.
+ * - The header compiles as C (C99 on) and as C++ (C++98 on); only C++ sees
+ *   the MacroFunction class. Each export has a pointer type MF_<name>_FN
+ *   for hosts that resolve the exports by name (at the end).
  *
  * Results that mean failure (several are also ordinary results)
  * --------------------------------------------------------------
@@ -94,6 +97,8 @@
 #  define MF_EXPORT __attribute__((visibility("default")))
 #endif
 
+#ifdef __cplusplus
+
 /* The host's serial-port class; its full contract is in QextSerialPort.h. */
 class QextSerialPort;
 
@@ -112,6 +117,13 @@ public:
 };
 
 extern "C" {
+
+#else
+
+/* C passes ports on and never looks inside: an incomplete type does. */
+typedef struct QextSerialPort QextSerialPort;
+
+#endif /* __cplusplus */
 
 /* ---- Word, byte and bit operations ------------------------------------- */
 
@@ -427,6 +439,60 @@ MF_EXPORT int32_t MF_CALL ServerCountsEthernet(void *record);
 /* Raises clearRequest. Result: 1 answered, 0 not answered. */
 MF_EXPORT int32_t MF_CALL ServerClearEthernet(void *record);
 
+/* ---- Pointer types of the exports -------------------------------------- */
+/*
+ * For a host that resolves the exports at run time (dlsym, GetProcAddress):
+ * MF_<name>_FN is the type of a pointer to the export <name>, with its
+ * calling convention, e.g.
+ *     MF_SWAPB_FN swapb = (MF_SWAPB_FN)GetProcAddress(dll, "SWAPB");
+ * The two constructor entries are thiscall member functions on 32-bit
+ * Windows and have no such type.
+ */
+typedef int32_t (MF_CALL *MF_SWAPB_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_SWAPW_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_HIByte_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_LOByte_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_HIWord_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_LOWord_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_GETBIT_FN)(int32_t, int32_t);
+typedef int32_t (MF_CALL *MF_SETBIT_FN)(int32_t, int32_t, int32_t);
+typedef int32_t (MF_CALL *MF_INVBIT_FN)(int32_t, int32_t);
+typedef int32_t (MF_CALL *MF_BCD2BIN_FN)(int32_t);
+typedef int32_t (MF_CALL *MF_BIN2BCD_FN)(int32_t);
+typedef int16_t (MF_CALL *MF_ASCII2HEX_FN)(uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_HEX2ASCII_FN)(uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_ASCII2DEC_FN)(uint8_t *, int32_t);
+typedef void (MF_CALL *MF_DEC2ASCII_FN)(uint8_t *, int32_t, int32_t);
+typedef float (MF_CALL *MF_ASCII2FLOAT_FN)(const uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_FLOAT2ASCII_FN)(uint8_t *, float);
+typedef int32_t (MF_CALL *MF_ADDSUM_FN)(const uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_XORSUM_FN)(const uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_CRC_FN)(const uint8_t *, int32_t);
+typedef void (MF_CALL *MF_GetTime_FN)(uint32_t, int32_t *, int32_t *, int32_t *, int32_t *,
+    int32_t *, int32_t *);
+typedef uint32_t (MF_CALL *MF_MakeTime_FN)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+typedef uint32_t (MF_CALL *MF_CurrentTime_FN)(void);
+typedef void (MF_CALL *MF_GETSYSTIME_FN)(int32_t *, int32_t *, int32_t *, int32_t *, int32_t *,
+    int32_t *);
+typedef int32_t (MF_CALL *MF_SETSYSTIME_FN)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+typedef void (MF_CALL *MF_DELAY_FN)(uint32_t);
+typedef int32_t (MF_CALL *MF_comByteAvailable_FN)(QextSerialPort *, QextSerialPort *, int32_t);
+typedef int32_t (MF_CALL *MF_sendToCom_FN)(QextSerialPort *, QextSerialPort *, int32_t,
+    const uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_getFromCom_FN)(QextSerialPort *, QextSerialPort *, int32_t, uint8_t *);
+typedef void (MF_CALL *MF_comClear_FN)(QextSerialPort *, QextSerialPort *, int32_t);
+typedef int32_t (MF_CALL *MF_InitEthernet_FN)(const char *, int32_t);
+typedef int32_t (MF_CALL *MF_writeEthernet_FN)(const uint8_t *, int32_t);
+typedef int32_t (MF_CALL *MF_readEthernet_FN)(uint8_t *);
+typedef int32_t (MF_CALL *MF_ClearEthernet_FN)(void);
+typedef int32_t (MF_CALL *MF_CountsEthernet_FN)(void);
+typedef int32_t (MF_CALL *MF_ServerwriteEthernet_FN)(const uint8_t *, int32_t, void *);
+typedef int32_t (MF_CALL *MF_ServerreadEthernet_FN)(uint8_t *, void *);
+typedef int32_t (MF_CALL *MF_ServerCountsEthernet_FN)(void *);
+typedef int32_t (MF_CALL *MF_ServerClearEthernet_FN)(void *);
+
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
 #endif /* MACROFUNCTION_H */

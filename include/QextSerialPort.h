@@ -32,13 +32,25 @@
  * lock, the host serialises use of one port.
  *
  * Both classes are defined here in full and carry no Q_OBJECT: the library
- * defines no symbol for them and every host compiles its own copy.
+ * defines no symbol for them and every host compiles its own copy. The
+ * header compiles as C++98 too (for Qt 4 hosts of older compilers) and
+ * declares the same layout in every language version.
  */
 #ifndef QEXTSERIALPORT_H
 #define QEXTSERIALPORT_H
 
 #include <QIODevice>
 #include <QString>
+
+/* The overrides of QIODevice are marked, and a null parent is nullptr,
+ * where the language has them. */
+#if __cplusplus >= 201103L
+#  define QEXT_OVERRIDE override
+#  define QEXT_NULL nullptr
+#else
+#  define QEXT_OVERRIDE
+#  define QEXT_NULL 0
+#endif
 
 enum BaudRateType {
     BAUD50, BAUD75, BAUD110, BAUD134, BAUD150, BAUD200, BAUD300, BAUD600, BAUD1200, BAUD1800,
@@ -54,8 +66,13 @@ enum StopBitsType { STOP_1, STOP_1_5, STOP_2 };
 
 enum FlowType { FLOW_OFF, FLOW_HARDWARE, FLOW_XONXOFF };
 
-/* Bits of lineStatus(): the modem lines as the port sees them. */
+/* Bits of lineStatus(): the modem lines as the port sees them. Before C++11
+ * an enumeration has no fixed type: there they are ints. */
+#if __cplusplus >= 201103L
 enum LineStatusBit : ulong {
+#else
+enum LineStatusBit {
+#endif
     LS_CTS = 0x01,
     LS_DSR = 0x02,
     LS_DCD = 0x04,
@@ -66,13 +83,18 @@ enum LineStatusBit : ulong {
 
 /* A port's line settings as the setters below record them. */
 struct PortSettings {
-    BaudRateType baudRate = BAUD9600;
-    DataBitsType dataBits = DATA_8;
-    ParityType parity = PAR_NONE;
-    StopBitsType stopBits = STOP_1;
-    FlowType flowControl = FLOW_OFF;
-    ulong timeoutSec = 0;
-    ulong timeoutMillisec = 500;
+    PortSettings()
+        : baudRate(BAUD9600), dataBits(DATA_8), parity(PAR_NONE), stopBits(STOP_1),
+          flowControl(FLOW_OFF), timeoutSec(0), timeoutMillisec(500)
+    {
+    }
+    BaudRateType baudRate;
+    DataBitsType dataBits;
+    ParityType parity;
+    StopBitsType stopBits;
+    FlowType flowControl;
+    ulong timeoutSec;
+    ulong timeoutMillisec;
 };
 
 /*
@@ -85,12 +107,12 @@ struct PortSettings {
  */
 class QextSerialBase : public QIODevice {
 public:
-    explicit QextSerialBase(QObject *parent = nullptr) : QIODevice(parent) {}
-    explicit QextSerialBase(const QString &name, QObject *parent = nullptr)
-        : QIODevice(parent), m_portName(name)
+    explicit QextSerialBase(QObject *parent = QEXT_NULL) : QIODevice(parent), m_lastError(0) {}
+    explicit QextSerialBase(const QString &name, QObject *parent = QEXT_NULL)
+        : QIODevice(parent), m_portName(name), m_lastError(0)
     {
     }
-    ~QextSerialBase() override {}
+    virtual ~QextSerialBase() QEXT_OVERRIDE {}
 
     /* Puts the settings record back to its defaults and clears the last
      * error; the name and the open state stay. */
@@ -114,12 +136,12 @@ public:
     virtual FlowType flowControl() const { return m_settings.flowControl; }
     virtual void setTimeout(ulong sec, ulong millisec) = 0;
 
-    bool open(OpenMode mode) override = 0;
-    bool isSequential() const override { return true; }
-    void close() override = 0;
+    virtual bool open(OpenMode mode) QEXT_OVERRIDE = 0;
+    virtual bool isSequential() const QEXT_OVERRIDE { return true; }
+    virtual void close() QEXT_OVERRIDE = 0;
     virtual void flush() = 0;
     /* The bytes waiting, as the driver counts them. */
-    qint64 size() const override = 0;
+    virtual qint64 size() const QEXT_OVERRIDE = 0;
 
     /*
      * The bytes that can be read from the port now, as the driver counts
@@ -141,7 +163,7 @@ public:
     using QIODevice::bytesAvailable;
     virtual qint64 bytesAvailable() = 0;
 
-    bool atEnd() const override { return size() == 0; }
+    virtual bool atEnd() const QEXT_OVERRIDE { return size() == 0; }
     virtual void ungetChar(char c) = 0;
     using QIODevice::readLine;
     virtual qint64 readLine(char *data, qint64 maxSize)
@@ -158,23 +180,26 @@ public:
     virtual ulong lineStatus() = 0;
 
 protected:
-    qint64 readData(char *data, qint64 maxSize) override = 0;
-    qint64 writeData(const char *data, qint64 maxSize) override = 0;
+    virtual qint64 readData(char *data, qint64 maxSize) QEXT_OVERRIDE = 0;
+    virtual qint64 writeData(const char *data, qint64 maxSize) QEXT_OVERRIDE = 0;
 
     QString m_portName;
     PortSettings m_settings;
-    ulong m_lastError = 0;
+    ulong m_lastError;
 };
 
 /* What a host creates and passes: adds no virtual function of its own. */
 class QextSerialPort : public QextSerialBase {
 public:
-    explicit QextSerialPort(QObject *parent = nullptr) : QextSerialBase(parent) {}
-    explicit QextSerialPort(const QString &name, QObject *parent = nullptr)
+    explicit QextSerialPort(QObject *parent = QEXT_NULL) : QextSerialBase(parent) {}
+    explicit QextSerialPort(const QString &name, QObject *parent = QEXT_NULL)
         : QextSerialBase(name, parent)
     {
     }
-    ~QextSerialPort() override {}
+    virtual ~QextSerialPort() QEXT_OVERRIDE {}
 };
+
+#undef QEXT_OVERRIDE
+#undef QEXT_NULL
 
 #endif /* QEXTSERIALPORT_H */

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The reference host on Windows, under Wine: builds mfhost.exe and the Qt 4
 # MacroFunction.dll (build/win-host) with the Windows bundle (cpack's .zip),
-# and the demo's devices for Linux (mfhost-demo-peers, build/release), then
-# runs the demo's exchange with mfhost.exe from the unpacked bundle:
+# checks the bundle as an integrator uses it (check-windows-bundle.sh), and
+# builds the demo's devices for Linux (mfhost-demo-peers, build/release),
+# then runs the demo's exchange with mfhost.exe from the unpacked bundle:
 # mfhost.exe polls the libmodbus RTU meter on COM1, which Wine maps to a
 # pseudo-terminal whose master side the meter serves, and the Modbus TCP
 # counter on 127.0.0.1, and answers the client of its Ethernet server
@@ -48,21 +49,18 @@ cmake -S . -B build/win-host -G Ninja --no-warn-unused-cli \
 cmake --build build/win-host >/dev/null
 
 # The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
-# its bin folder with nothing but what the bundle holds.
-(cd build/win-host && rm -f MacroFunction-*-win32.zip && cpack >/dev/null)
-bundle=$(ls build/win-host/MacroFunction-*-win32.zip)
+# its tools folder with nothing but what the bundle holds; hosts built from
+# the bundle alone link and load the DLL (check-windows-bundle.sh).
+(cd build/win-host && rm -f MacroFunction-*-win32-*.zip && cpack >/dev/null)
+bundle=$(ls build/win-host/MacroFunction-*-win32-*.zip)
+./scripts/check-windows-bundle.sh "$bundle"
 rm -rf build/win-host/bundle
 mkdir -p build/win-host/bundle
 (cd build/win-host/bundle && cmake -E tar xf "$root/$bundle")
-top=$(ls -d build/win-host/bundle/MacroFunction-*-win32)
-for file in bin/MacroFunction.dll lib/libMacroFunction.dll.a include/MacroFunction.h \
-            include/QextSerialPort.h bin/mfhost.exe bin/QtCore4.dll bin/QtNetwork4.dll \
-            README-Windows.txt; do
-    [ -f "$top/$file" ] || { say "the bundle $bundle lacks $file"; exit 1; }
-done
+top=$(ls -d build/win-host/bundle/MacroFunction-*-win32-*)
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
-run=$top/bin
+run=$top/tools
 . scripts/setup-wine.sh
 
 export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}

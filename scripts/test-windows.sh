@@ -1,35 +1,54 @@
 #!/usr/bin/env bash
 # The 32-bit Windows DLL: cross-builds MacroFunction.dll and its test suite
-# with MinGW against Qt 4.8 in build/win, and runs the suite under Wine,
-# headless. Installs what is missing first (as root or through sudo): the
-# MinGW compilers, GoogleTest's sources and Wine. Qt 4.8 for the target is
-# built once per machine into a cache outside the work tree by
-# scripts/build-qt4-mingw.sh, from the sources MF_QT4_SOURCE names; without
-# that build or a source the DLL is not built and the script says so.
+# with MinGW and runs the suite under Wine, headless. Installs what is
+# missing first (as root or through sudo): the MinGW compilers, GoogleTest's
+# sources and Wine. Which Qt the DLL is built against:
 #
-#   MF_WIN_QT=5   the Qt 5.15 DLL instead, in build/win-qt5 (Qt 5 for the
-#                 target is built from Debian's sources by build-qt-mingw.sh)
+#   MF_WIN_QT=4   Qt 4.8, in build/win: the DLL the bundle ships. Qt 4.8 for
+#                 the target is built once per machine into a cache outside
+#                 the work tree by scripts/build-qt4-mingw.sh, from the
+#                 sources MF_QT4_SOURCE names; without that build the script
+#                 says so and tests nothing.
+#   MF_WIN_QT=5   Qt 5.15, in build/win-qt5 (Qt 5 for the target is built
+#                 from Debian's own sources by scripts/build-qt-mingw.sh,
+#                 about 8 minutes on 15 cores, once per machine).
+#   unset         Qt 4.8 when its build is in the cache, else Qt 5.15: the
+#                 Windows code is tested on every machine.
+# MF_JOBS caps the parallel jobs (default: every core). The last line names
+# the DLL that was tested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
 APT=($SUDO apt-get -o DPkg::Lock::Timeout=900)
-qt=${MF_WIN_QT:-4}
+qt=${MF_WIN_QT:-}
 
+qt4_log=$(mktemp)
+qt4_prefix=$(./scripts/build-qt4-mingw.sh 2>"$qt4_log" | tail -1) || qt4_prefix=
+if [ -z "$qt" ]; then
+    if [ -n "$qt4_prefix" ]; then
+        qt=4
+    else
+        qt=5
+        echo "test-windows: no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}:" \
+             "testing the Qt 5.15 DLL, built from Debian's sources (README: The Windows DLL)" >&2
+    fi
+fi
 if [ "$qt" = 4 ]; then
-    if ! qt_prefix=$(./scripts/build-qt4-mingw.sh 2>/tmp/mf-build-qt4.$$ | tail -1) || [ -z "$qt_prefix" ]; then
-        grep -v '^build-qt4-mingw: no Qt' /tmp/mf-build-qt4.$$ >&2 || true
-        rm -f /tmp/mf-build-qt4.$$
+    if [ -z "$qt4_prefix" ]; then
+        grep -v '^build-qt4-mingw: no Qt' "$qt4_log" >&2 || true
+        rm -f "$qt4_log"
         echo "test-windows: the Qt 4 DLL was not built: no Qt 4.8 for MinGW in" \
              "${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once with" \
              "MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
         exit 0
     fi
-    rm -f /tmp/mf-build-qt4.$$
     build=build/win
-    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt_prefix")
+    qt_prefix=$qt4_prefix
+    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt4_prefix")
 fi
+rm -f "$qt4_log"
 
 missing=()
 for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
@@ -44,6 +63,7 @@ fi
 
 if [ "$qt" != 4 ]; then
     qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    qt_prefix=$(realpath "$qt_prefix")   # as the toolchain resolves its default
     build=build/win-qt5
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON)
 fi
@@ -51,7 +71,7 @@ fi
 . scripts/setup-wine.sh
 mf_wine_env
 
-jobs=$(nproc)
+jobs=${MF_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
     "${qt_args[@]}" -DMF_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WINE_PREFIX="$WINEPREFIX" \
@@ -69,4 +89,8 @@ slow='Stamps.RoundTrip|TimeThreads'
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 900 -E "$slow" || status=1
 ctest --output-on-failure -j "$jobs" --timeout 900 -R "$slow" || status=1
+dll=$PWD/src/MacroFunction.dll
+qt_dlls=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/.*DLL Name: \(Qt.*\.dll\)/\1/p' | tr '\n' ' ')
+echo "test-windows: tested $dll (Qt $qt from $qt_prefix; imports ${qt_dlls% })," \
+     "$([ "$status" = 0 ] && echo passed || echo FAILED)"
 exit $status

@@ -3,7 +3,8 @@
 # Qt 6 and Qt 5, under AddressSanitizer with UndefinedBehaviorSanitizer,
 # the threaded tests under ThreadSanitizer, the fuzzers for a short fixed
 # time, a consumer project against the installed tree, the Windows DLL's
-# suite and the Windows reference host's demo under Wine.
+# suite (Qt 4.8, or Qt 5.15 where no Qt 4.8 build is at hand) and the
+# Windows reference host's demo and bundle under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -57,13 +58,22 @@ stage "Consumer project against the installed tree"
 stage "Debian package, unpacked into a scratch folder"
 ./scripts/check-package.sh build/package || failed+=(package)
 
+# The Windows DLL against Qt 4.8 when its build is in the cache; else against
+# Qt 5.15, which build-qt-mingw.sh builds from Debian's sources, so that the
+# Windows code is tested on every machine. test-windows.sh's last line names
+# the DLL it tested.
 if [ -x scripts/test-windows.sh ]; then
-    stage "Windows DLL under Wine"
-    ./scripts/test-windows.sh || failed+=(windows)
+    if ./scripts/build-qt4-mingw.sh >/dev/null 2>&1; then
+        stage "Windows DLL (Qt 4.8) under Wine"
+        MF_WIN_QT=4 ./scripts/test-windows.sh || failed+=(windows)
+    else
+        stage "Windows DLL (Qt 5.15: no Qt 4.8 for MinGW on this machine) under Wine"
+        MF_WIN_QT=5 ./scripts/test-windows.sh || failed+=(windows-qt5)
+    fi
 fi
 
-# The reference host on Windows needs the Qt 4.8 build that test-windows.sh
-# uses; without it the stage says so and is left out.
+# The reference host on Windows and the bundle it ships in are the Qt 4.8
+# build's; without it the stage says so and is left out.
 if qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
     stage "Windows reference host under Wine: the demo and the bundle"
     ./scripts/demo-windows.sh || failed+=(windows-host)

@@ -2,7 +2,7 @@
 // with Modbus TCP frames built here byte by byte.
 #include "client_support.h"
 #include "loopback_peer.h"
-#include "modbus_server_posix.h"
+#include "simulated_devices.h"
 
 namespace mftest {
 namespace {
@@ -25,8 +25,7 @@ QByteArray bytes(std::initializer_list<uint8_t> list)
 
 TEST_F(ModbusPeer, HoldingRegistersAreReadThroughTheClientConnection)
 {
-    ModbusServer server({0x1234, 0x0000, 0xABCD, 0x00FF, 0x8000});
-    ASSERT_TRUE(server.listening());
+    mfsim::SimulatedModbusTcpServer server(0xFF, {0x1234, 0x0000, 0xABCD, 0x00FF, 0x8000});
     // MBAP header: transaction id, protocol 0, length of what follows, unit;
     // then the PDU. Every field is big-endian.
     const Exchange exchanges[] = {

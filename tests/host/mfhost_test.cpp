@@ -53,10 +53,10 @@ uint16_t freeLoopbackPort()
 
 TEST(MfhostDevices, TalksOnlyToTheDevicesItIsGiven)
 {
-    mfhost::SimulatedRtuSlave meter(5, {0x0001, 0x0002, 0x0003, 0x0004});
-    mfhost::SimulatedModbusTcpServer counter(5, {0x0A0B, 0x0C0D, 0x0E0F, 0x1011});
+    mfsim::SimulatedRtuSlave meter(5, {0x0001, 0x0002, 0x0003, 0x0004});
+    mfsim::SimulatedModbusTcpServer counter(5, {0x0A0B, 0x0C0D, 0x0E0F, 0x1011});
     const uint16_t serverPort = freeLoopbackPort();
-    mfhost::SimulatedServerClient client(serverPort, "hello", 8, "");
+    mfsim::SimulatedServerClient client(serverPort, "hello", 8, "");
 
     const auto run = runMfhost({"--port1", meter.devicePath() + ",19200,8E1", "--slave", "5",
                                 "--register", "1", "--count", "3", "--modbus-tcp",
@@ -74,10 +74,10 @@ TEST(MfhostDevices, TalksOnlyToTheDevicesItIsGiven)
 TEST(MfhostDevices, TheDemosDevicesRunOutsideAreCheckedAsInTheDemo)
 {
     using namespace mfhost::demo;
-    mfhost::SimulatedRtuSlave meter(kUnit, kMeterRegisters);
-    mfhost::SimulatedModbusTcpServer counter(kUnit, kCounterRegisters);
+    mfsim::SimulatedRtuSlave meter(kUnit, kMeterRegisters);
+    mfsim::SimulatedModbusTcpServer counter(kUnit, kCounterRegisters);
     const uint16_t serverPort = freeLoopbackPort();
-    mfhost::SimulatedServerClient client(serverPort, kGreeting,
+    mfsim::SimulatedServerClient client(serverPort, kGreeting,
                                          kAnswerPrefix.size() + kGreeting.size(), kTrailer);
 
     const auto run = runMfhost({"--port0", meter.devicePath() + ",9600,8N1", "--modbus-tcp",

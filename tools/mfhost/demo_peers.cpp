@@ -66,9 +66,9 @@ int run(int argc, char **argv)
 {
     const int waitSeconds = connectWaitSeconds(argc, argv);
     const uint16_t serverPort = freeLoopbackPort();
-    SimulatedRtuSlave meter(demo::kUnit, demo::kMeterRegisters);
-    SimulatedModbusTcpServer counter(demo::kUnit, demo::kCounterRegisters);
-    SimulatedServerClient client(serverPort, demo::kGreeting,
+    mfsim::SimulatedRtuSlave meter(demo::kUnit, demo::kMeterRegisters);
+    mfsim::SimulatedModbusTcpServer counter(demo::kUnit, demo::kCounterRegisters);
+    mfsim::SimulatedServerClient client(serverPort, demo::kGreeting,
                                  demo::kAnswerPrefix.size() + demo::kGreeting.size(),
                                  demo::kTrailer, waitSeconds * 1000);
     std::printf("serial %s\nmodbus-tcp 127.0.0.1:%u\nserver-port %u\nready\n",
@@ -94,6 +94,9 @@ int main(int argc, char **argv)
     try {
         return run(argc, argv);
     } catch (const mfhost::StartError &error) {
+        std::fprintf(stderr, "mfhost-demo-peers: %s\n", error.what());
+        return 3;
+    } catch (const mfsim::DeviceError &error) {
         std::fprintf(stderr, "mfhost-demo-peers: %s\n", error.what());
         return 3;
     }

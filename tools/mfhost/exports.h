@@ -1,5 +1,5 @@
-// The library's exports as the host resolves them: one typed pointer per
-// name, filled by name from the loaded file.
+// The library's exports as the host resolves them: one pointer per name, of
+// the type MacroFunction.h gives it, filled by name from the loaded file.
 #pragma once
 
 #include "MacroFunction.h"
@@ -11,47 +11,47 @@
 namespace mfhost {
 
 struct ExportTable {
-    decltype(&::ADDSUM) ADDSUM;
-    decltype(&::ASCII2DEC) ASCII2DEC;
-    decltype(&::ASCII2FLOAT) ASCII2FLOAT;
-    decltype(&::ASCII2HEX) ASCII2HEX;
-    decltype(&::BCD2BIN) BCD2BIN;
-    decltype(&::BIN2BCD) BIN2BCD;
-    decltype(&::CRC) CRC;
-    decltype(&::ClearEthernet) ClearEthernet;
-    decltype(&::CountsEthernet) CountsEthernet;
-    decltype(&::CurrentTime) CurrentTime;
-    decltype(&::DEC2ASCII) DEC2ASCII;
-    decltype(&::DELAY) DELAY;
-    decltype(&::FLOAT2ASCII) FLOAT2ASCII;
-    decltype(&::GETBIT) GETBIT;
-    decltype(&::GETSYSTIME) GETSYSTIME;
-    decltype(&::GetTime) GetTime;
-    decltype(&::HEX2ASCII) HEX2ASCII;
-    decltype(&::HIByte) HIByte;
-    decltype(&::HIWord) HIWord;
-    decltype(&::INVBIT) INVBIT;
-    decltype(&::InitEthernet) InitEthernet;
-    decltype(&::LOByte) LOByte;
-    decltype(&::LOWord) LOWord;
-    decltype(&::MakeTime) MakeTime;
-    decltype(&::SETBIT) SETBIT;
-    decltype(&::SETSYSTIME) SETSYSTIME;
-    decltype(&::SWAPB) SWAPB;
-    decltype(&::SWAPW) SWAPW;
-    decltype(&::ServerClearEthernet) ServerClearEthernet;
-    decltype(&::ServerCountsEthernet) ServerCountsEthernet;
-    decltype(&::ServerreadEthernet) ServerreadEthernet;
-    decltype(&::ServerwriteEthernet) ServerwriteEthernet;
-    decltype(&::XORSUM) XORSUM;
+    MF_ADDSUM_FN ADDSUM;
+    MF_ASCII2DEC_FN ASCII2DEC;
+    MF_ASCII2FLOAT_FN ASCII2FLOAT;
+    MF_ASCII2HEX_FN ASCII2HEX;
+    MF_BCD2BIN_FN BCD2BIN;
+    MF_BIN2BCD_FN BIN2BCD;
+    MF_CRC_FN CRC;
+    MF_ClearEthernet_FN ClearEthernet;
+    MF_CountsEthernet_FN CountsEthernet;
+    MF_CurrentTime_FN CurrentTime;
+    MF_DEC2ASCII_FN DEC2ASCII;
+    MF_DELAY_FN DELAY;
+    MF_FLOAT2ASCII_FN FLOAT2ASCII;
+    MF_GETBIT_FN GETBIT;
+    MF_GETSYSTIME_FN GETSYSTIME;
+    MF_GetTime_FN GetTime;
+    MF_HEX2ASCII_FN HEX2ASCII;
+    MF_HIByte_FN HIByte;
+    MF_HIWord_FN HIWord;
+    MF_INVBIT_FN INVBIT;
+    MF_InitEthernet_FN InitEthernet;
+    MF_LOByte_FN LOByte;
+    MF_LOWord_FN LOWord;
+    MF_MakeTime_FN MakeTime;
+    MF_SETBIT_FN SETBIT;
+    MF_SETSYSTIME_FN SETSYSTIME;
+    MF_SWAPB_FN SWAPB;
+    MF_SWAPW_FN SWAPW;
+    MF_ServerClearEthernet_FN ServerClearEthernet;
+    MF_ServerCountsEthernet_FN ServerCountsEthernet;
+    MF_ServerreadEthernet_FN ServerreadEthernet;
+    MF_ServerwriteEthernet_FN ServerwriteEthernet;
+    MF_XORSUM_FN XORSUM;
     ConstructorEntry constructComplete;
     ConstructorEntry constructBase;
-    decltype(&::comByteAvailable) comByteAvailable;
-    decltype(&::comClear) comClear;
-    decltype(&::getFromCom) getFromCom;
-    decltype(&::readEthernet) readEthernet;
-    decltype(&::sendToCom) sendToCom;
-    decltype(&::writeEthernet) writeEthernet;
+    MF_comByteAvailable_FN comByteAvailable;
+    MF_comClear_FN comClear;
+    MF_getFromCom_FN getFromCom;
+    MF_readEthernet_FN readEthernet;
+    MF_sendToCom_FN sendToCom;
+    MF_writeEthernet_FN writeEthernet;
 };
 
 inline constexpr int kExportCount = 41;

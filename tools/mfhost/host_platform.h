@@ -14,6 +14,9 @@ namespace mfhost {
 // A port text that the platform's port class takes, for messages.
 extern const char *const kPortExample;
 
+// What mfhost does here, for --help: the paragraph after the usage line.
+extern const char *const kHostSummary;
+
 // Empty when the port class takes text; else why not.
 std::string portTextError(const std::string &text);
 

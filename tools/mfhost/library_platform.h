@@ -6,8 +6,10 @@
 
 namespace mfhost {
 
-// The library's file name when --library names none.
+// The library's file name when --library names none, and where a bare name
+// is looked for, for --help.
 extern const char *const kDefaultLibrary;
+extern const char *const kLibrarySearch;
 
 // Loads path; nullptr when it cannot, *error then says why. *location is
 // where the loader found the file.

@@ -6,6 +6,7 @@
 namespace mfhost {
 
 const char *const kDefaultLibrary = "libMacroFunction.so.1";
+const char *const kLibrarySearch = "found beside mfhost";
 
 void *loadLibrary(const std::string &path, std::string *location, std::string *error)
 {

@@ -7,6 +7,7 @@
 namespace mfhost {
 
 const char *const kDefaultLibrary = "MacroFunction.dll";
+const char *const kLibrarySearch = "beside mfhost.exe, else in the bundle's ..\\bin";
 
 namespace {
 
@@ -31,12 +32,27 @@ std::string modulePath(HMODULE module, const std::string &fallback)
     return length > 0 && length < MAX_PATH ? std::string(path, length) : fallback;
 }
 
+// The bundle keeps the DLL in bin\ and mfhost.exe in tools\: bin\ beside
+// the folder of mfhost.exe.
+std::string bundledLibrary()
+{
+    const std::string self = modulePath(nullptr, "");
+    const size_t slash = self.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return kDefaultLibrary;
+    return self.substr(0, slash) + "\\..\\bin\\" + kDefaultLibrary;
+}
+
 } // namespace
 
-// A bare name is looked for beside mfhost.exe first, as Windows' loader does.
+// A bare name is looked for beside mfhost.exe first, as Windows' loader does;
+// the default name then in the bundle's bin folder. The DLL's own imports
+// (Qt's DLLs) are found beside mfhost.exe either way.
 void *loadLibrary(const std::string &path, std::string *location, std::string *error)
 {
     HMODULE module = LoadLibraryA(path.c_str());
+    if (!module && path == kDefaultLibrary)
+        module = LoadLibraryA(bundledLibrary().c_str());
     if (!module) {
         *error = systemText(GetLastError());
         return nullptr;

@@ -129,14 +129,10 @@ HostOptions parseOptions(int argc, char **argv)
 std::string usageText()
 {
     return strf("usage: mfhost [OPTION]...\n"
-               "Loads the MacroFunction library, runs a macro that polls Modbus devices on two\n"
-               "serial ports and over TCP, talks to clients of the host's own Ethernet server\n"
-               "through the mailbox, and prints one line per export call.\n"
-               "With no device option it runs the demo against simulated devices it starts\n"
-               "itself; with any, it talks to those devices only and skips the other parts.\n"
+               "%s"
                "\n"
-               "  --library PATH           the library (default: %s, found\n"
-               "                           beside mfhost)\n"
+               "  --library PATH           the library (default: %s,\n"
+               "                           %s)\n"
                "  --port0 DEV,BAUD,FRAME   serial port 0, such as %s\n"
                "  --port1 DEV,BAUD,FRAME   serial port 1\n"
                "  --modbus-tcp HOST:PORT   a Modbus TCP device, reached with InitEthernet\n"
@@ -151,7 +147,7 @@ std::string usageText()
                "\n"
                "Exit status: 0 every check passed, 1 a check failed, 2 bad options,\n"
                "3 the library, an export or a device is missing.\n",
-               kDefaultLibrary, kPortExample);
+               kHostSummary, kDefaultLibrary, kLibrarySearch, kPortExample);
 }
 
 } // namespace mfhost

@@ -1,4 +1,3 @@
-#include "errors.h"
 #include "simulated_devices.h"
 
 #include <fcntl.h>
@@ -8,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-namespace mfhost {
+namespace mfsim {
 
 StopSignal::StopSignal()
 {
     if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw StartError(std::string("cannot make a pipe: ") + std::strerror(errno));
+        throw DeviceError(std::string("cannot make a pipe: ") + std::strerror(errno));
 }
 
 StopSignal::~StopSignal()
@@ -44,4 +43,4 @@ Wait waitFor(int fd, const StopSignal &stop, int timeoutMs, bool writable)
     return ready == 0 ? Wait::TimedOut : Wait::Stopped;
 }
 
-} // namespace mfhost
+} // namespace mfsim

@@ -1,17 +1,24 @@
-// The devices the demo talks to, each on a thread of its own: a Modbus RTU
-// slave behind a pseudo-terminal, a Modbus TCP server on 127.0.0.1, and a
-// client of the host's own Ethernet server. Constructors throw StartError
-// when the device cannot be set up; destructors stop and join the thread.
+// Simulated devices, each on a thread of its own, for mfhost's demo and the
+// tests: a Modbus RTU slave behind a pseudo-terminal, a Modbus TCP server on
+// 127.0.0.1 (both libmodbus), and a client of a host's Ethernet server.
+// Constructors throw DeviceError when the device cannot be set up;
+// destructors stop and join the thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace mfhost {
+namespace mfsim {
+
+struct DeviceError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A pipe whose read end wakes a device thread out of poll().
 class StopSignal {
@@ -32,15 +39,22 @@ enum class Wait { Ready, Stopped, TimedOut };
 // timeoutMs -1 waits for ever.
 Wait waitFor(int fd, const StopSignal &stop, int timeoutMs, bool writable = false);
 
-// Answers Modbus RTU requests on the master side of a pseudo-terminal pair;
-// the host opens devicePath(), the slave side, as its serial port.
+// Answers Modbus RTU requests on the master side of a pseudo-terminal pair,
+// with holding registers 0.. holding registers.
 class SimulatedRtuSlave {
 public:
+    // On a pair of its own: the host opens devicePath(), the slave side, as
+    // its serial port.
     SimulatedRtuSlave(int unit, std::vector<uint16_t> registers);
+    // On masterFd, the master side of a pair the caller holds and closes.
+    SimulatedRtuSlave(int unit, std::vector<uint16_t> registers, int masterFd);
     ~SimulatedRtuSlave();
     SimulatedRtuSlave(const SimulatedRtuSlave &) = delete;
     SimulatedRtuSlave &operator=(const SimulatedRtuSlave &) = delete;
     const std::string &devicePath() const { return path_; }
+    // Requests answered, and frames libmodbus refused (a bad CRC, ...).
+    int answered() const { return answered_.load(); }
+    int refused() const { return refused_.load(); }
 
 private:
     void serve();
@@ -49,7 +63,9 @@ private:
     std::vector<uint16_t> registers_;
     int master_ = -1;
     int slave_ = -1; // held open so the master never sees the line hang up
+    bool ownsPair_ = true;
     std::string path_;
+    std::atomic<int> answered_{0}, refused_{0};
     StopSignal stop_;
     std::thread thread_;
 };
@@ -62,12 +78,15 @@ public:
     SimulatedModbusTcpServer(const SimulatedModbusTcpServer &) = delete;
     SimulatedModbusTcpServer &operator=(const SimulatedModbusTcpServer &) = delete;
     uint16_t port() const { return port_; }
+    // Requests answered so far.
+    int answered() const { return answered_.load(); }
 
 private:
     void serve();
 
     int unit_;
     std::vector<uint16_t> registers_;
+    std::atomic<int> answered_{0};
     int listener_ = -1;
     uint16_t port_ = 0;
     StopSignal stop_;
@@ -113,4 +132,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace mfhost
+} // namespace mfsim

@@ -1,4 +1,3 @@
-#include "errors.h"
 #include "simulated_devices.h"
 
 #include <modbus.h>
@@ -12,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace mfhost {
+namespace mfsim {
 namespace {
 
 struct ModbusDeleter {
@@ -31,7 +30,8 @@ uint16_t boundPort(int socket)
 
 // Answers one client until it hangs up or the server is stopped; false when
 // stopped.
-bool serveClient(modbus_t *ctx, modbus_mapping_t *map, int client, const StopSignal &stop)
+bool serveClient(modbus_t *ctx, modbus_mapping_t *map, int client, const StopSignal &stop,
+                 std::atomic<int> &answered)
 {
     uint8_t request[MODBUS_TCP_MAX_ADU_LENGTH];
     for (;;) {
@@ -40,8 +40,8 @@ bool serveClient(modbus_t *ctx, modbus_mapping_t *map, int client, const StopSig
         const int length = modbus_receive(ctx, request);
         if (length < 0)
             return true;
-        if (length > 0)
-            modbus_reply(ctx, request, length, map);
+        if (length > 0 && modbus_reply(ctx, request, length, map) > 0)
+            ++answered;
     }
 }
 
@@ -53,10 +53,10 @@ SimulatedModbusTcpServer::SimulatedModbusTcpServer(int unit, std::vector<uint16_
     // Port 0: any free port, which port() then tells.
     std::unique_ptr<modbus_t, ModbusDeleter> ctx(modbus_new_tcp("127.0.0.1", 0));
     if (!ctx)
-        throw StartError(std::string("cannot make a Modbus TCP server: ") + modbus_strerror(errno));
+        throw DeviceError(std::string("cannot make a Modbus TCP server: ") + modbus_strerror(errno));
     listener_ = modbus_tcp_listen(ctx.get(), 1);
     if (listener_ < 0)
-        throw StartError(std::string("cannot listen on 127.0.0.1: ") + modbus_strerror(errno));
+        throw DeviceError(std::string("cannot listen on 127.0.0.1: ") + modbus_strerror(errno));
     port_ = boundPort(listener_);
     thread_ = std::thread([this] { serve(); });
 }
@@ -84,9 +84,9 @@ void SimulatedModbusTcpServer::serve()
         const int client = modbus_tcp_accept(ctx.get(), &listener);
         if (client < 0)
             continue;
-        running = serveClient(ctx.get(), map.get(), client, stop_);
+        running = serveClient(ctx.get(), map.get(), client, stop_, answered_);
         modbus_close(ctx.get());
     }
 }
 
-} // namespace mfhost
+} // namespace mfsim

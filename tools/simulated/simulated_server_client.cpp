@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace mfhost {
+namespace mfsim {
 namespace {
 
 // Only a hang runs into it.
@@ -144,4 +144,4 @@ void SimulatedServerClient::finish(const std::string &error)
     changed_.notify_all();
 }
 
-} // namespace mfhost
+} // namespace mfsim

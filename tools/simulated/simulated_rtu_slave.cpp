@@ -1,4 +1,3 @@
-#include "errors.h"
 #include "simulated_devices.h"
 
 #include <modbus.h>
@@ -12,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace mfhost {
+namespace mfsim {
 namespace {
 
 std::string systemError(const std::string &what)
@@ -42,15 +41,21 @@ SimulatedRtuSlave::SimulatedRtuSlave(int unit, std::vector<uint16_t> registers)
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-        throw StartError(systemError("cannot make a pseudo-terminal pair"));
+        throw DeviceError(systemError("cannot make a pseudo-terminal pair"));
     char name[128] = {};
     if (ptsname_r(master_, name, sizeof name) != 0)
-        throw StartError(systemError("cannot name the pseudo-terminal"));
+        throw DeviceError(systemError("cannot name the pseudo-terminal"));
     path_ = name;
     slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0)
-        throw StartError(systemError("cannot open " + path_));
+        throw DeviceError(systemError("cannot open " + path_));
     makeRaw(slave_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+SimulatedRtuSlave::SimulatedRtuSlave(int unit, std::vector<uint16_t> registers, int masterFd)
+    : unit_(unit), registers_(std::move(registers)), master_(masterFd), ownsPair_(false)
+{
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -59,6 +64,8 @@ SimulatedRtuSlave::~SimulatedRtuSlave()
     stop_.raise();
     if (thread_.joinable())
         thread_.join();
+    if (!ownsPair_)
+        return;
     if (slave_ >= 0)
         close(slave_);
     if (master_ >= 0)
@@ -81,9 +88,11 @@ void SimulatedRtuSlave::serve()
     uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
     while (waitFor(master_, stop_, -1) == Wait::Ready) {
         const int length = modbus_receive(ctx.get(), request);
-        if (length > 0)
-            modbus_reply(ctx.get(), request, length, map.get());
+        if (length > 0 && modbus_reply(ctx.get(), request, length, map.get()) > 0)
+            ++answered_;
+        else if (length < 0)
+            ++refused_;
     }
 }
 
-} // namespace mfhost
+} // namespace mfsim

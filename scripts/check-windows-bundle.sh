@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# check-windows-bundle.sh <bundle .zip>: unpacks the Windows bundle into a
+# scratch folder and builds hosts from it alone, as an integrator does, with
+# the i686 MinGW compilers:
+#   - a C++ host through the CMake package, found with CMAKE_PREFIX_PATH by a
+#     cross toolchain that searches packages under its root paths only, in
+#     C++98 and C++11; and through MacroFunction_DIR alone
+#   - C++98, C++11 and C99 hosts through pkg-config (PKG_CONFIG_LIBDIR or
+#     PKG_CONFIG_PATH at the bundle; the .pc file is not edited)
+# then checks the layout and the CMake package's contents, and runs the
+# hosts under Wine when it is installed. Exit status 0 when all of it holds.
+set -euo pipefail
+zip=$(realpath "$1")
+root=$(cd "$(dirname "$0")/.." && pwd)
+consumer=$root/tests/bundle_consumer
+say() { echo "check-windows-bundle: $*" >&2; }
+fail() { say "$*"; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$scratch" && cmake -E tar xf "$zip")
+bundle=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
+[ -n "$bundle" ] || fail "$zip holds no folder"
+
+# What a host's folder takes is bin/ alone.
+[ "$(ls "$bundle/bin")" = MacroFunction.dll ] ||
+    fail "bin/ holds more than MacroFunction.dll: $(ls "$bundle/bin" | tr '\n' ' ')"
+for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunction.dll.a \
+            lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe \
+            README-Windows.txt licenses/gcc-runtime-GPL-3.txt licenses/gcc-runtime-copyright.txt \
+            licenses/winpthreads-copyright.txt; do
+    [ -f "$bundle/$file" ] || fail "the bundle lacks $file"
+done
+ls "$bundle"/licenses/Qt-* >/dev/null 2>&1 || fail "the bundle lacks Qt's licence"
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$bundle/licenses/gcc-runtime-copyright.txt" ||
+    fail "the GCC runtime's copyright file lacks its exception"
+if grep -rq "Qt::\|Qt[456]::" "$bundle/lib/cmake"; then
+    fail "the CMake package names Qt targets: $(grep -rl 'Qt::\|Qt[456]::' "$bundle/lib/cmake")"
+fi
+if grep -rq "$root\|/var/cache" "$bundle/lib/cmake" "$bundle/lib/pkgconfig"; then
+    fail "the CMake package or the .pc file names a path of the build machine"
+fi
+
+toolchain=$consumer/toolchain.cmake
+out=$scratch/out
+mkdir -p "$out"
+# cmake_host <label> <cmake args...>
+cmake_host() {
+    local label=$1
+    shift
+    cmake -S "$consumer" -B "$scratch/build-$label" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        "$@" >"$scratch/$label.log" 2>&1 || { cat "$scratch/$label.log" >&2; fail "$label: configure failed"; }
+    cmake --build "$scratch/build-$label" >>"$scratch/$label.log" 2>&1 ||
+        { cat "$scratch/$label.log" >&2; fail "$label: build failed"; }
+    cp "$scratch/build-$label/bundle_consumer.exe" "$out/cmake-$label.exe"
+    say "$label: built"
+}
+cmake_host prefix-path-cxx98 -DCMAKE_PREFIX_PATH="$bundle" -DMF_BUNDLE_AS_ROOT=ON \
+    -DCMAKE_CXX_STANDARD=98
+cmake_host prefix-path-cxx11 -DCMAKE_PREFIX_PATH="$bundle" -DMF_BUNDLE_AS_ROOT=ON \
+    -DCMAKE_CXX_STANDARD=11 -DCMAKE_CXX_EXTENSIONS=OFF
+cmake_host package-dir -DMacroFunction_DIR="$bundle/lib/cmake/MacroFunction" \
+    -DCMAKE_CXX_STANDARD=11
+
+# pkg_host <label> <compiler> <std> <source> <pkg-config environment...>
+pkg_host() {
+    local label=$1 compiler=$2 std=$3 source=$4
+    shift 4
+    local flags
+    flags=$(env "$@" pkg-config --cflags --libs macrofunction) || fail "$label: pkg-config failed"
+    # shellcheck disable=SC2086 # the flags are words
+    "$compiler" -std="$std" -Wall -Wextra -Werror "$source" $flags -o "$out/pc-$label.exe" ||
+        fail "$label: build failed with $flags"
+    say "$label: built with $flags"
+}
+pkg_host cxx98 i686-w64-mingw32-g++-posix gnu++98 "$consumer/host.cpp" \
+    PKG_CONFIG_LIBDIR="$bundle/lib/pkgconfig"
+pkg_host cxx11 i686-w64-mingw32-g++-posix c++11 "$consumer/host.cpp" \
+    PKG_CONFIG_PATH="$bundle/lib/pkgconfig"
+pkg_host c99 i686-w64-mingw32-gcc-posix c99 "$consumer/host.c" \
+    PKG_CONFIG_LIBDIR="$bundle/lib/pkgconfig"
+
+if ! command -v wine >/dev/null; then
+    say "built every host; Wine is not installed, so none ran"
+    exit 0
+fi
+# The hosts run beside the DLL, with tools/' Qt and runtime DLLs standing in
+# for a host's own.
+cp "$bundle"/bin/MacroFunction.dll "$bundle"/tools/*.dll "$out"/
+. "$root/scripts/setup-wine.sh"
+mf_wine_env
+status=0
+for exe in "$out"/*.exe; do
+    say "running $(basename "$exe")"
+    (cd "$out" && env -u TZ timeout 120 wine "$(basename "$exe")") </dev/null 2>&1 | tr -d '\r' ||
+        { say "$(basename "$exe") failed"; status=1; }
+done
+[ "$status" = 0 ] && say "every host built from the bundle alone ran and passed"
+exit $status
