@@ -42,7 +42,9 @@ set(CMAKE_C_FLAGS_INIT "${_mf_abi}")
 # -nostdinc++: the compiler's own C++ headers declare its thiscall runtime.
 set(CMAKE_CXX_FLAGS_INIT "${_mf_abi} -nostdinc++ -isystem ${_mf_inc} -isystem ${_mf_inc}/${MF_MINGW_TRIPLE} -isystem ${_mf_inc}/backward")
 # The runtime's folder first: the linker takes its libstdc++.a there, not
-# the compiler's libstdc++.dll.a.
+# the compiler's libstdc++.dll.a. libgcc and winpthread are C and stay
+# shared as in the other build (the DLL links everything in on its own).
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT "${_mf_abi} -static -L${MF_MINGW_SYSV_RUNTIME}/lib")
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT
+      "${_mf_abi} -static-libstdc++ -L${MF_MINGW_SYSV_RUNTIME}/lib")
 endforeach()
