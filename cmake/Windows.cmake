@@ -23,3 +23,7 @@ target_link_libraries(MacroFunction PRIVATE ${mf_core_links})
 # names, and whichever the loader found first would serve both. The DLL then
 # imports Qt's DLLs and Windows' own only.
 target_link_options(MacroFunction PRIVATE -static)
+
+# The runtime linked in above imports GetTickCount64, which Windows XP lacks:
+# its import slot comes from a file that resolves it at run time instead.
+target_sources(MacroFunction PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/xp_imports_win.cpp)

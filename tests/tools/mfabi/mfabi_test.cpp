@@ -1,0 +1,195 @@
+#include "pe_image.h"
+#include "verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mfabi::Convention;
+
+std::vector<uint8_t> readBytes(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[65536];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool exists(const std::string &path)
+{
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+mfabi::Verdict judgeBytes(std::vector<uint8_t> bytes)
+{
+    return mfabi::judge(mfabi::PeImage(std::move(bytes)));
+}
+
+std::string builtDll(const char *folder, const char *file = "QtCore4.dll")
+{
+    return std::string(MFABI_TEST_DLLS) + "/" + folder + "/" + file;
+}
+
+#define SKIP_WITHOUT_BUILT_DLLS()                                                                  \
+    if (!*MFABI_TEST_DLLS)                                                                         \
+    GTEST_SKIP() << "no MinGW compiler for i686: no test DLLs were built"
+
+struct DllCase {
+    const char *folder;
+    const char *file;
+    Convention expected;
+    const char *reason; // part of the reason when it cannot tell
+};
+
+const DllCase kDlls[] = {
+    {"new-O2", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-O2", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-O0", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-O0", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-frame", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-frame", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"old-Os", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"mixed", "QtCore4.dll", Convention::CannotTell, "no consistent answer"},
+    {"qt5-name", "Qt5Core.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
+    {"no-qt-exports", "QtCore4.dll", Convention::CannotTell, "does not export QObject::thread"},
+    {"unrelated", "unrelated.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
+};
+
+void PrintTo(const DllCase &c, std::ostream *os)
+{
+    *os << c.folder << "/" << c.file;
+}
+
+class BuiltDll : public testing::TestWithParam<DllCase> {};
+
+TEST_P(BuiltDll, NamesItsConventionOrSaysWhyNot)
+{
+    SKIP_WITHOUT_BUILT_DLLS();
+    const DllCase &c = GetParam();
+    const std::vector<uint8_t> bytes = readBytes(builtDll(c.folder, c.file));
+    ASSERT_FALSE(bytes.empty()) << builtDll(c.folder, c.file);
+    const mfabi::Verdict v = judgeBytes(bytes);
+    EXPECT_EQ(v.convention, c.expected) << v.reason;
+    EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mfabi, BuiltDll, testing::ValuesIn(kDlls),
+                         [](const testing::TestParamInfo<DllCase> &param) {
+                             std::string name = param.param.folder;
+                             for (char &ch : name)
+                                 ch = ch == '-' ? '_' : ch;
+                             return name;
+                         });
+
+struct PrefixCase {
+    const char *name;
+    const char *dll;
+    Convention expected;
+};
+
+void PrintTo(const PrefixCase &c, std::ostream *os)
+{
+    *os << c.dll;
+}
+
+class QtPrefix : public testing::TestWithParam<PrefixCase> {};
+
+TEST_P(QtPrefix, QtCore4NamesTheBuildsConvention)
+{
+    const PrefixCase &c = GetParam();
+    if (!exists(c.dll))
+        GTEST_SKIP() << c.dll << " is absent (no such Qt 4 prefix on this machine)";
+    const mfabi::Verdict v = judgeBytes(readBytes(c.dll));
+    EXPECT_EQ(v.convention, c.expected) << v.reason;
+    EXPECT_EQ(v.evidence.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
+                         testing::Values(PrefixCase{"Gcc47AndLater", MFABI_QT4_CORE,
+                                                    Convention::Gcc47AndLater},
+                                         PrefixCase{"BeforeGcc47", MFABI_QT4_OLD_CORE,
+                                                    Convention::BeforeGcc47}),
+                         [](const testing::TestParamInfo<PrefixCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// Every cut within the headers leaves too little to read; later cuts may
+// lose the code, never turn the answer round.
+TEST(DamagedDll, TruncatedFileCannotTellOrKeepsItsAnswer)
+{
+    SKIP_WITHOUT_BUILT_DLLS();
+    for (const char *folder : {"new-O2", "old-O2"}) {
+        const std::vector<uint8_t> whole = readBytes(builtDll(folder));
+        ASSERT_GT(whole.size(), 4096u);
+        const Convention right = judgeBytes(whole).convention;
+        ASSERT_NE(right, Convention::CannotTell);
+        for (size_t cut = 0; cut < whole.size(); cut += cut < 1024 ? 7 : whole.size() / 64) {
+            const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+            const Convention got = judgeBytes(part).convention;
+            if (cut < 1024)
+                EXPECT_EQ(got, Convention::CannotTell) << folder << " cut at " << cut;
+            else
+                EXPECT_TRUE(got == right || got == Convention::CannotTell)
+                    << folder << " cut at " << cut;
+        }
+    }
+}
+
+// One changed byte anywhere (headers, tables, code) must not crash and must
+// not give the other convention: that needs all three functions to change.
+TEST(DamagedDll, ChangedByteNeverGivesTheOtherConvention)
+{
+    SKIP_WITHOUT_BUILT_DLLS();
+    for (const char *folder : {"new-O2", "old-O2"}) {
+        const std::vector<uint8_t> whole = readBytes(builtDll(folder));
+        ASSERT_FALSE(whole.empty());
+        const Convention right = judgeBytes(whole).convention;
+        const Convention other = right == Convention::Gcc47AndLater ? Convention::BeforeGcc47
+                                                                    : Convention::Gcc47AndLater;
+        uint32_t state = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            std::vector<uint8_t> changed = whole;
+            const size_t at = (state >> 8) % (i < 1500 ? 1024 : changed.size());
+            changed[at] = static_cast<uint8_t>(changed[at] ^ (1u << (state & 7)));
+            EXPECT_NE(judgeBytes(std::move(changed)).convention, other) << folder << " at " << at;
+        }
+    }
+}
+
+TEST(DamagedDll, GarbageCannotTell)
+{
+    std::vector<uint8_t> noise(70000);
+    uint32_t state = 99;
+    for (uint8_t &b : noise) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    EXPECT_EQ(judgeBytes(noise).convention, Convention::CannotTell);
+    // A plausible start: MZ, and the PE header just after it.
+    noise[0] = 'M';
+    noise[1] = 'Z';
+    noise[0x3c] = 0x40;
+    noise[0x3d] = noise[0x3e] = noise[0x3f] = 0;
+    const uint8_t pe[] = {'P', 'E', 0, 0, 0x4c, 0x01};
+    std::copy(std::begin(pe), std::end(pe), noise.begin() + 0x40);
+    EXPECT_EQ(judgeBytes(noise).convention, Convention::CannotTell);
+    EXPECT_EQ(judgeBytes({}).convention, Convention::CannotTell);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "pe_image.h"
+
+#include <utility>
+
+namespace mfabi {
+
+namespace {
+
+constexpr uint16_t kMachineI386 = 0x14c;
+constexpr uint16_t kMagicPe32 = 0x10b;
+constexpr uint16_t kCharacteristicDll = 0x2000;
+constexpr size_t kCoffHeaderSize = 20;
+constexpr size_t kSectionHeaderSize = 40;
+constexpr size_t kExportDirectorySize = 40;
+// Far more than any real DLL has; bounds the work on a hostile file.
+constexpr unsigned kMaxSections = 96;
+constexpr uint32_t kMaxExportNames = 1u << 20;
+
+} // namespace
+
+PeImage::PeImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
+{
+    if (!readHeaders()) {
+        sections_.clear();
+        exportDirRva_ = exportDirSize_ = 0;
+    }
+}
+
+bool PeImage::fail(std::string message)
+{
+    error_ = std::move(message);
+    return false;
+}
+
+std::optional<uint16_t> PeImage::u16(size_t at) const
+{
+    if (at > bytes_.size() || bytes_.size() - at < 2)
+        return std::nullopt;
+    return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+}
+
+std::optional<uint32_t> PeImage::u32(size_t at) const
+{
+    if (at > bytes_.size() || bytes_.size() - at < 4)
+        return std::nullopt;
+    return static_cast<uint32_t>(bytes_[at]) | static_cast<uint32_t>(bytes_[at + 1]) << 8
+           | static_cast<uint32_t>(bytes_[at + 2]) << 16 | static_cast<uint32_t>(bytes_[at + 3]) << 24;
+}
+
+bool PeImage::readHeaders()
+{
+    if (bytes_.size() < 64 || bytes_[0] != 'M' || bytes_[1] != 'Z')
+        return fail("not a Windows executable or DLL (no MZ header)");
+    const size_t pe = *u32(0x3c);
+    const auto signature = u32(pe);
+    if (!signature || *signature != 0x00004550)
+        return fail("not a PE file (no PE signature)");
+    const size_t coff = pe + 4;
+    const auto machine = u16(coff);
+    const auto sectionCount = u16(coff + 2);
+    const auto optionalSize = u16(coff + 16);
+    const auto characteristics = u16(coff + 18);
+    if (!machine || !sectionCount || !optionalSize || !characteristics)
+        return fail("truncated PE header");
+    if (*machine != kMachineI386)
+        return fail("not a 32-bit x86 image");
+    isDll_ = (*characteristics & kCharacteristicDll) != 0;
+
+    const size_t optional = coff + kCoffHeaderSize;
+    const auto magic = u16(optional);
+    if (!magic || *magic != kMagicPe32)
+        return fail("not a PE32 image (optional header)");
+    const auto majorOs = u16(optional + 40);
+    const auto majorSubsystem = u16(optional + 48);
+    const auto directoryCount = u32(optional + 92);
+    if (!majorOs || !majorSubsystem || !directoryCount)
+        return fail("truncated optional header");
+    majorOs_ = *majorOs;
+    majorSubsystem_ = *majorSubsystem;
+    if (*directoryCount >= 1 && *optionalSize >= 104) {
+        const auto rva = u32(optional + 96);
+        const auto size = u32(optional + 100);
+        if (!rva || !size)
+            return fail("truncated data directories");
+        exportDirRva_ = *rva;
+        exportDirSize_ = *size;
+    }
+    return readSections(optional + *optionalSize, *sectionCount);
+}
+
+bool PeImage::readSections(size_t at, unsigned count)
+{
+    if (count == 0 || count > kMaxSections)
+        return fail("implausible section count");
+    for (unsigned i = 0; i < count; ++i, at += kSectionHeaderSize) {
+        const auto virtualSize = u32(at + 8);
+        const auto virtualAddress = u32(at + 12);
+        const auto rawSize = u32(at + 16);
+        const auto rawOffset = u32(at + 20);
+        if (!virtualSize || !virtualAddress || !rawSize || !rawOffset)
+            return fail("truncated section table");
+        sections_.push_back({*virtualAddress, *virtualSize, *rawOffset, *rawSize});
+    }
+    return true;
+}
+
+std::optional<size_t> PeImage::fileOffset(uint32_t rva, uint32_t length) const
+{
+    for (const Section &s : sections_) {
+        if (rva < s.virtualAddress)
+            continue;
+        const uint64_t into = rva - s.virtualAddress;
+        if (into + length > s.rawSize)
+            continue;
+        const uint64_t offset = s.rawOffset + into;
+        if (offset + length > bytes_.size())
+            return std::nullopt;
+        return static_cast<size_t>(offset);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> PeImage::cString(uint32_t rva) const
+{
+    const auto at = fileOffset(rva, 1);
+    if (!at)
+        return std::nullopt;
+    size_t end = *at;
+    while (end < bytes_.size() && bytes_[end] != 0)
+        ++end;
+    if (end == bytes_.size())
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char *>(bytes_.data() + *at), end - *at);
+}
+
+std::optional<uint32_t> PeImage::exportRva(std::string_view name) const
+{
+    if (exportDirRva_ == 0)
+        return std::nullopt;
+    const auto dir = fileOffset(exportDirRva_, kExportDirectorySize);
+    if (!dir)
+        return std::nullopt;
+    const uint32_t functionCount = *u32(*dir + 20);
+    const uint32_t nameCount = *u32(*dir + 24);
+    const auto functions = fileOffset(*u32(*dir + 28), 4);
+    const auto names = fileOffset(*u32(*dir + 32), 4);
+    const auto ordinals = fileOffset(*u32(*dir + 36), 2);
+    if (!functions || !names || !ordinals || nameCount > kMaxExportNames)
+        return std::nullopt;
+    for (uint32_t i = 0; i < nameCount; ++i) {
+        const auto nameRva = u32(*names + 4 * size_t{i});
+        const auto index = u16(*ordinals + 2 * size_t{i});
+        if (!nameRva || !index)
+            return std::nullopt;
+        if (cString(*nameRva) != name)
+            continue;
+        if (*index >= functionCount)
+            return std::nullopt;
+        return u32(*functions + 4 * size_t{*index});
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> PeImage::exportedDllName() const
+{
+    if (exportDirRva_ == 0)
+        return std::nullopt;
+    const auto dir = fileOffset(exportDirRva_, kExportDirectorySize);
+    if (!dir)
+        return std::nullopt;
+    return cString(*u32(*dir + 12));
+}
+
+std::optional<CodeView> PeImage::codeAt(uint32_t rva) const
+{
+    for (const Section &s : sections_) {
+        if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize)
+            continue;
+        const uint64_t offset = uint64_t{s.rawOffset} + (rva - s.virtualAddress);
+        const uint64_t end = uint64_t{s.rawOffset} + s.rawSize;
+        if (end > bytes_.size())
+            return std::nullopt;
+        return CodeView{bytes_.data() + offset, static_cast<size_t>(end - offset), rva};
+    }
+    return std::nullopt;
+}
+
+std::optional<CodeView> PeImage::exportedCode(std::string_view name) const
+{
+    const auto rva = exportRva(name);
+    if (!rva)
+        return std::nullopt;
+    // An address inside the export directory names another DLL's function.
+    if (*rva >= exportDirRva_ && *rva - exportDirRva_ < exportDirSize_)
+        return std::nullopt;
+    return codeAt(*rva);
+}
+
+} // namespace mfabi

@@ -1,0 +1,72 @@
+// A 32-bit PE image read from its bytes: the section table and the export
+// directory, enough to find an exported function's code. Every offset read
+// from the file is checked against its size, so that a truncated or hostile
+// file gives an error and never a read past the buffer.
+#ifndef MFABI_PE_IMAGE_H
+#define MFABI_PE_IMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mfabi {
+
+struct Section {
+    uint32_t virtualAddress = 0;
+    uint32_t virtualSize = 0;
+    uint32_t rawOffset = 0;
+    uint32_t rawSize = 0;
+};
+
+// Bytes of the file from one offset to the end of their section's raw data.
+struct CodeView {
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    uint32_t rva = 0; // of data[0]
+};
+
+class PeImage {
+public:
+    // Empty with error() set when the bytes are not a 32-bit x86 PE image.
+    explicit PeImage(std::vector<uint8_t> bytes);
+
+    bool valid() const { return error_.empty(); }
+    const std::string &error() const { return error_; }
+    bool isDll() const { return isDll_; }
+    uint16_t majorOsVersion() const { return majorOs_; }
+    uint16_t majorSubsystemVersion() const { return majorSubsystem_; }
+
+    // The code of an exported function by name; nothing when the name is not
+    // exported, is forwarded to another DLL, or points outside the file.
+    std::optional<CodeView> exportedCode(std::string_view name) const;
+    // The DLL's own name as its export directory records it.
+    std::optional<std::string_view> exportedDllName() const;
+    // The file's bytes from an address of the image to the end of its section.
+    std::optional<CodeView> codeAt(uint32_t rva) const;
+
+private:
+    bool readHeaders();
+    bool readSections(size_t at, unsigned count);
+    std::optional<size_t> fileOffset(uint32_t rva, uint32_t length) const;
+    std::optional<uint32_t> exportRva(std::string_view name) const;
+    std::optional<uint32_t> u32(size_t at) const;
+    std::optional<uint16_t> u16(size_t at) const;
+    std::optional<std::string_view> cString(uint32_t rva) const;
+    bool fail(std::string message);
+
+    std::vector<uint8_t> bytes_;
+    std::vector<Section> sections_;
+    std::string error_;
+    uint32_t exportDirRva_ = 0;
+    uint32_t exportDirSize_ = 0;
+    uint16_t majorOs_ = 0;
+    uint16_t majorSubsystem_ = 0;
+    bool isDll_ = false;
+};
+
+} // namespace mfabi
+
+#endif

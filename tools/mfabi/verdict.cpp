@@ -1,0 +1,114 @@
+#include "verdict.h"
+
+#include "function_scan.h"
+
+#include <cctype>
+
+namespace mfabi {
+
+namespace {
+
+struct Probe {
+    const char *symbol;
+    const char *name;
+};
+
+// Both read only a member of this: the first instruction shows where this is.
+constexpr Probe kThread{"_ZNK7QObject6threadEv", "QObject::thread() const"};
+constexpr Probe kIsOpen{"_ZNK9QIODevice6isOpenEv", "QIODevice::isOpen() const"};
+// One stack argument: thiscall pops it (ret $4), the older convention leaves
+// it to the caller (ret).
+constexpr Probe kBlockSignals{"_ZN7QObject12blockSignalsEb", "QObject::blockSignals(bool)"};
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// QtCore4.dll, QtCored4.dll, or with a build's infix: QtCore<infix>4.dll.
+bool isQt4Core(std::string_view dllName)
+{
+    const std::string name = lower(dllName);
+    return name.size() >= 11 && name.compare(0, 6, "qtcore") == 0
+           && name.compare(name.size() - 5, 5, "4.dll") == 0;
+}
+
+Convention fromThis(const PeImage &image, const CodeView &code, const Probe &probe,
+                    std::vector<std::string> &evidence)
+{
+    switch (thisSource(image, code)) {
+    case ThisFrom::Ecx:
+        evidence.push_back(std::string(probe.name) + " reads this from %ecx");
+        return Convention::Gcc47AndLater;
+    case ThisFrom::Stack:
+        evidence.push_back(std::string(probe.name) + " reads this from the stack");
+        return Convention::BeforeGcc47;
+    case ThisFrom::Unknown:
+        break;
+    }
+    evidence.push_back(std::string(probe.name) + ": no read of this found");
+    return Convention::CannotTell;
+}
+
+Convention fromReturn(const CodeView &code, const Probe &probe, std::vector<std::string> &evidence)
+{
+    const auto popped = bytesPoppedOnReturn(code);
+    if (!popped) {
+        evidence.push_back(std::string(probe.name) + ": no single form of return found");
+        return Convention::CannotTell;
+    }
+    evidence.push_back(std::string(probe.name) + " ends in "
+                       + (*popped ? "ret $" + std::to_string(*popped) : std::string("ret")));
+    if (*popped == 4)
+        return Convention::Gcc47AndLater;
+    return *popped == 0 ? Convention::BeforeGcc47 : Convention::CannotTell;
+}
+
+Verdict cannotTell(std::string reason, std::vector<std::string> evidence = {})
+{
+    return {Convention::CannotTell, std::move(reason), std::move(evidence)};
+}
+
+} // namespace
+
+Verdict judge(const PeImage &image)
+{
+    if (!image.valid())
+        return cannotTell(image.error());
+    if (!image.isDll())
+        return cannotTell("not a DLL");
+    const auto dllName = image.exportedDllName();
+    if (!dllName)
+        return cannotTell("exports nothing: not Qt 4's QtCore4.dll");
+    if (!isQt4Core(*dllName))
+        return cannotTell("the DLL calls itself " + std::string(*dllName)
+                          + ", not Qt 4's QtCore4.dll");
+    std::vector<std::optional<CodeView>> code;
+    for (const Probe &probe : {kThread, kIsOpen, kBlockSignals}) {
+        code.push_back(image.exportedCode(probe.symbol));
+        if (!code.back())
+            return cannotTell(std::string("does not export ") + probe.name + " (" + probe.symbol
+                              + ")");
+    }
+    Verdict v;
+    const Convention found[] = {fromThis(image, *code[0], kThread, v.evidence),
+                                fromThis(image, *code[1], kIsOpen, v.evidence),
+                                fromReturn(*code[2], kBlockSignals, v.evidence)};
+    for (const Convention c : found) {
+        if (c != found[0] || c == Convention::CannotTell)
+            return cannotTell("the machine code gives no consistent answer", std::move(v.evidence));
+    }
+    v.convention = found[0];
+    return v;
+}
+
+std::string bundleName(Convention convention, const std::string &version)
+{
+    const char *tail = convention == Convention::BeforeGcc47 ? "before-gcc4.7" : "gcc4.7-and-later";
+    return "MacroFunction-" + version + "-win32-" + tail + ".zip";
+}
+
+} // namespace mfabi
