@@ -26,19 +26,19 @@ JOBS=${MF_BUILD_JOBS:-8}
 log() { echo "build-qt4-mingw: $*" >&2; }
 
 case "$ABI" in
-    gcc4.7-and-later) SUFFIX= EXPECT=new ;;
-    before-gcc4.7) SUFFIX=-before-gcc47 EXPECT=old ;;
+    gcc4.7-and-later) SUFFIX= EXPECT=0 ;;
+    before-gcc4.7) SUFFIX=-before-gcc47 EXPECT=1 ;;
     *) log "MF_WIN_ABI is '$ABI', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
 esac
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 # check_abi <prefix>: refuses a Qt whose QtCore4.dll has other conventions
-# than the ones asked for.
+# than the ones asked for (mfabi: 0 GCC 4.7 and later, 1 before, 2 cannot tell).
 check_abi() {
-    local found
-    found=$("$HERE/qtcore-abi.sh" "$1/lib/QtCore4.dll") || true
-    if [ "$found" != "$EXPECT" ]; then
-        log "$1/lib/QtCore4.dll has the conventions '$found', not '$EXPECT' ($ABI)"
+    local answer status=0
+    answer=$("$HERE/mfabi.sh" "$1/lib/QtCore4.dll" 2>&1) || status=$?
+    if [ "$status" != "$EXPECT" ]; then
+        log "refused, not $ABI: $answer"
         return 1
     fi
 }
@@ -70,7 +70,7 @@ SUBSET=(configure bin/syncqt config.tests mkspecs qmake projects.pro
         src/3rdparty/harfbuzz src/3rdparty/easing src/3rdparty/md5 src/3rdparty/md4
         src/3rdparty/sha1)
 
-DEPS=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+DEPS=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
       make perl git xz-utils unzip)
 missing=()
 for p in "${DEPS[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
