@@ -25,7 +25,8 @@ libdir=$usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -pri
 for f in "$libdir/libMacroFunction.so.1" "$libdir/libMacroFunction.so" \
          "$usr/include/MacroFunction.h" "$usr/include/QextSerialPort.h" \
          "$libdir/cmake/MacroFunction/MacroFunctionConfig.cmake" \
-         "$libdir/pkgconfig/macrofunction.pc" "$usr/bin/mfcall" "$usr/bin/mfhost"; do
+         "$libdir/pkgconfig/macrofunction.pc" "$usr/bin/mfcall" "$usr/bin/mfhost" \
+         "$usr/bin/mfabi"; do
     if [ ! -e "$f" ]; then
         echo "check-package: $(basename "$deb") lacks ${f#"$scratch/root"}" >&2
         exit 1

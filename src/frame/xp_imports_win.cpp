@@ -4,6 +4,8 @@
 // taking it from libkernel32.a: the slot starts at a resolver that looks the
 // function up once and falls back to an XP equivalent, so the DLL loads on
 // XP and uses the system's own function wherever there is one.
+#include "tick_widening.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -12,24 +14,10 @@ namespace {
 
 using TickCount64 = ULONGLONG(WINAPI *)();
 
-// GetTickCount's 32 bits widened by counting its wraps (every 49.7 days).
-// One 64-bit word holds the last reading, so that threads agree without a
-// lock; a reading just older than the stored one (another thread got in
-// between) is not a wrap.
 ULONGLONG WINAPI tickCount64FromTickCount()
 {
     static uint64_t last = 0;
-    const uint32_t now = GetTickCount();
-    uint64_t seen = __atomic_load_n(&last, __ATOMIC_ACQUIRE);
-    for (;;) {
-        const uint32_t ahead = now - static_cast<uint32_t>(seen);
-        if (ahead > 0xffff0000u)
-            return seen;
-        const uint64_t next = seen + ahead;
-        if (__atomic_compare_exchange_n(&last, &seen, next, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE))
-            return next;
-    }
+    return mf::widenTicks(last, GetTickCount());
 }
 
 ULONGLONG WINAPI resolveTickCount64();

@@ -61,9 +61,10 @@ bool writesEcx(const Instruction &in)
     return false;
 }
 
-// Where %esp and %ebp stand below the entry's %esp, in bytes.
+// Where %esp and %ebp stand below the entry's %esp, in bytes, while the
+// code moves them in ways that keep that known.
 struct Frame {
-    int espBelow = 0;
+    std::optional<int> espBelow = 0;
     std::optional<int> ebpBelow;
 
     bool isFirstArgument(const Memory &m) const
@@ -71,26 +72,48 @@ struct Frame {
         if (m.index != kNoReg)
             return false;
         if (m.base == kEsp)
-            return m.disp - espBelow == 4;
+            return espBelow && m.disp - *espBelow == 4;
         return m.base == kEbp && ebpBelow && m.disp - *ebpBelow == 4;
     }
 
     void track(const Instruction &in)
     {
-        const uint8_t op = in.opcode;
         if (in.twoByte)
             return;
-        if ((op >= 0x50 && op <= 0x57) || op == 0x68 || op == 0x6a)
-            espBelow += 4;
-        else if (op >= 0x58 && op <= 0x5f)
-            espBelow -= 4;
-        else if ((op == 0x83 || op == 0x81) && in.mod == 3 && in.rm == kEsp && in.reg == 5)
-            espBelow += static_cast<int>(in.imm);
-        else if ((op == 0x83 || op == 0x81) && in.mod == 3 && in.rm == kEsp && in.reg == 0)
-            espBelow -= static_cast<int>(in.imm);
+        const uint8_t op = in.opcode;
+        const bool onEsp = in.mod == 3 && in.rm == kEsp;
+        if ((op >= 0x50 && op <= 0x57) || op == 0x68 || op == 0x6a || (op == 0xff && in.reg == 6))
+            move(4);
+        else if ((op >= 0x58 && op <= 0x5f) || op == 0x8f)
+            move(-4);
+        else if ((op == 0x83 || op == 0x81) && onEsp && (in.reg == 5 || in.reg == 0))
+            move(static_cast<int>(in.reg == 5 ? in.imm : -in.imm));
         else if ((op == 0x89 && in.mod == 3 && in.reg == kEsp && in.rm == kEbp)
                  || (op == 0x8b && in.mod == 3 && in.reg == kEbp && in.rm == kEsp))
             ebpBelow = espBelow;
+        else if (op == 0xc9) // leave: %esp = %ebp, then pop %ebp
+            espBelow = ebpBelow ? std::optional<int>(*ebpBelow - 4) : std::nullopt;
+        else if (writesEsp(in))
+            espBelow.reset(); // realigned or reloaded: offsets from it mean nothing now
+    }
+
+private:
+    void move(int bytes)
+    {
+        if (espBelow)
+            *espBelow += bytes;
+    }
+
+    static bool writesEsp(const Instruction &in)
+    {
+        const uint8_t op = in.opcode;
+        if (op == 0x8b || op == 0x8d)
+            return in.reg == kEsp;
+        if (op == 0x81 || op == 0x83)
+            return in.mod == 3 && in.rm == kEsp && in.reg != 7; // all but cmp
+        if (op == 0x89 || op == 0xc7)
+            return in.mod == 3 && in.rm == kEsp;
+        return op == 0xbc; // mov $imm, %esp
     }
 };
 

@@ -43,8 +43,10 @@ std::optional<uint32_t> PeImage::u32(size_t at) const
 {
     if (at > bytes_.size() || bytes_.size() - at < 4)
         return std::nullopt;
-    return static_cast<uint32_t>(bytes_[at]) | static_cast<uint32_t>(bytes_[at + 1]) << 8
-           | static_cast<uint32_t>(bytes_[at + 2]) << 16 | static_cast<uint32_t>(bytes_[at + 3]) << 24;
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;)
+        value = value << 8 | bytes_[at + i];
+    return value;
 }
 
 bool PeImage::readHeaders()

@@ -19,6 +19,8 @@ constexpr Probe kIsOpen{"_ZNK9QIODevice6isOpenEv", "QIODevice::isOpen() const"};
 // One stack argument: thiscall pops it (ret $4), the older convention leaves
 // it to the caller (ret).
 constexpr Probe kBlockSignals{"_ZN7QObject12blockSignalsEb", "QObject::blockSignals(bool)"};
+// QObject::thread() const as MSVC names it.
+constexpr const char *kMsvcThread = "?thread@QObject@@QBEPAVQThread@@XZ";
 
 std::string lower(std::string_view text)
 {
@@ -86,6 +88,9 @@ Verdict judge(const PeImage &image)
     if (!isQt4Core(*dllName))
         return cannotTell("the DLL calls itself " + std::string(*dllName)
                           + ", not Qt 4's QtCore4.dll");
+    if (image.exportedCode(kMsvcThread))
+        return cannotTell("exports MSVC's names: a Qt built with MSVC, which neither MinGW "
+                          "bundle serves");
     std::vector<std::optional<CodeView>> code;
     for (const Probe &probe : {kThread, kIsOpen, kBlockSignals}) {
         code.push_back(image.exportedCode(probe.symbol));

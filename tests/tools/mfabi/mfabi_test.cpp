@@ -1,3 +1,4 @@
+#include "function_scan.h"
 #include "pe_image.h"
 #include "verdict.h"
 
@@ -5,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ const DllCase kDlls[] = {
     {"qt5-name", "Qt5Core.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
     {"no-qt-exports", "QtCore4.dll", Convention::CannotTell, "does not export QObject::thread"},
     {"unrelated", "unrelated.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
+    {"msvc", "QtCore4.dll", Convention::CannotTell, "built with MSVC"},
 };
 
 void PrintTo(const DllCase &c, std::ostream *os)
@@ -127,6 +130,69 @@ INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
                          [](const testing::TestParamInfo<PrefixCase> &param) {
                              return std::string(param.param.name);
                          });
+
+// Entry code as compilers write it, one case per way of reaching this.
+TEST(FunctionScan, ThisSourceFromEntryCode)
+{
+    using mfabi::ThisFrom;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> code;
+        ThisFrom expected;
+    };
+    const Case cases[] = {
+        {"mov 4(%ecx),%eax; ret", {0x8b, 0x41, 0x04, 0xc3}, ThisFrom::Ecx},
+        {"mov %ecx,-4(%ebp) at -O0", {0x55, 0x89, 0xe5, 0x83, 0xec, 0x04, 0x89, 0x4d, 0xfc},
+         ThisFrom::Ecx},
+        {"cmpl $0,0x4c(%ecx)", {0x83, 0x79, 0x4c, 0x00, 0x0f, 0x95, 0xc0, 0xc3}, ThisFrom::Ecx},
+        {"mov 4(%esp),%eax", {0x8b, 0x44, 0x24, 0x04, 0x8b, 0x40, 0x04, 0xc3}, ThisFrom::Stack},
+        {"push %ebx; mov 8(%esp),%eax", {0x53, 0x8b, 0x44, 0x24, 0x08, 0x5b, 0xc3},
+         ThisFrom::Stack},
+        {"sub $12,%esp; mov 16(%esp),%eax", {0x83, 0xec, 0x0c, 0x8b, 0x44, 0x24, 0x10},
+         ThisFrom::Stack},
+        {"push %ebp; mov %esp,%ebp; mov 8(%ebp),%eax", {0x55, 0x89, 0xe5, 0x8b, 0x45, 0x08},
+         ThisFrom::Stack},
+        {"push %ebx; mov 4(%esp),%eax reads the saved %ebx",
+         {0x53, 0x8b, 0x44, 0x24, 0x04, 0x5b, 0xc3}, ThisFrom::Unknown},
+        {"and $-16,%esp loses the offsets", {0x83, 0xe4, 0xf0, 0x8b, 0x44, 0x24, 0x04, 0xc3},
+         ThisFrom::Unknown},
+        {"%ecx written before it is read", {0xb9, 0, 0, 0, 0, 0x8b, 0x41, 0x04, 0xc3},
+         ThisFrom::Unknown},
+        {"a call before any read", {0xe8, 0, 0, 0, 0, 0x8b, 0x41, 0x04}, ThisFrom::Unknown},
+        {"an address-size prefix", {0x67, 0x8b, 0x41, 0x04}, ThisFrom::Unknown},
+        {"cut inside an instruction", {0x8b, 0x44, 0x24}, ThisFrom::Unknown},
+    };
+    const mfabi::PeImage none({});
+    for (const Case &c : cases) {
+        const mfabi::CodeView view{c.code.data(), c.code.size(), 0x1000};
+        EXPECT_EQ(mfabi::thisSource(none, view), c.expected) << c.what;
+    }
+}
+
+TEST(FunctionScan, BytesPoppedByEveryReachableReturn)
+{
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> code;
+        std::optional<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"ret", {0xc3}, 0},
+        {"ret $4 after a bit-field update",
+         {0x53, 0x8b, 0x59, 0x04, 0x88, 0x53, 0x10, 0x5b, 0xc2, 0x04, 0x00},
+         4},
+        {"both paths of a branch ret $4", {0x74, 0x03, 0xc2, 0x04, 0x00, 0xc2, 0x04, 0x00}, 4},
+        {"paths that disagree", {0x74, 0x01, 0xc3, 0xc2, 0x04, 0x00}, std::nullopt},
+        {"a jump over data", {0xeb, 0x02, 0xff, 0xff, 0xc3}, 0},
+        {"a tail call out of reach", {0xe9, 0x00, 0x00, 0x01, 0x00}, std::nullopt},
+        {"a loop without a return", {0xeb, 0xfe}, std::nullopt},
+        {"nothing decodable", {0x67, 0x67}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const mfabi::CodeView view{c.code.data(), c.code.size(), 0x1000};
+        EXPECT_EQ(mfabi::bytesPoppedOnReturn(view), c.expected) << c.what;
+    }
+}
 
 // Every cut within the headers leaves too little to read; later cuts may
 // lose the code, never turn the answer round.
