@@ -77,6 +77,15 @@ for file in bin/MacroFunction.dll lib/libMacroFunction.dll.a include/MacroFuncti
             README-Windows.txt; do
     [ -f "$top/$file" ] || { say "the bundle $bundle lacks $file"; exit 1; }
 done
+# The Qt beside mfhost.exe must have the conventions the bundle is for.
+expect=0
+[ "$abi" = before-gcc4.7 ] && expect=1
+qt_status=0
+qt_answer=$(./scripts/mfabi.sh "$top/bin/QtCore4.dll" 2>&1) || qt_status=$?
+if [ "$qt_status" != "$expect" ]; then
+    say "the bundle $bundle is for $abi, its Qt is not: $qt_answer"
+    exit 1
+fi
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
 run=$top/bin
