@@ -35,6 +35,10 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MF_MINGW_SYSV_RUNTIME)
 # Read by the build: the bundle's name, and no stock C++ runtime DLL beside
 # the programs.
 set(MF_WIN_ABI before-gcc4.7 CACHE STRING "C++ conventions of the MinGW hosts served")
+if(NOT MF_WIN_ABI STREQUAL "before-gcc4.7")
+  message(FATAL_ERROR "MF_WIN_ABI=${MF_WIN_ABI}, but this toolchain builds for hosts of MinGW "
+                      "before GCC 4.7: take cmake/toolchain-mingw-i686.cmake for the other ones")
+endif()
 
 set(_mf_abi "-mabi=sysv -mno-ms-bitfields")
 set(_mf_inc "${MF_MINGW_SYSV_RUNTIME}/include/c++/12")
