@@ -55,6 +55,32 @@ if(MF_QT_MAJOR EQUAL 4)
 else()
     set(MF_QT_DLLS "Qt${MF_QT_MAJOR}Core.dll and Qt${MF_QT_MAJOR}Network.dll")
 endif()
+# The hosts of each MinGW convention get a DLL of their own; the bundle's
+# name and text say which.
+if(MF_WIN_ABI STREQUAL "before-gcc4.7")
+    set(MF_WIN_HOSTS "\
+  32-bit Windows programs built on Qt 4 (QtCore, QtNetwork) with a MinGW
+  GCC before 4.7 (the Qt 4 SDKs up to 4.8.5 with MinGW GCC 3.4 or 4.4),
+  whose serial port objects derive from QextSerialPort as qextserialport
+  1.1 declares it (or from include/QextSerialPort.h). The DLL calls the
+  host's Qt and port objects through member functions: it follows the
+  conventions of those compilers (`this` on the stack, GCC's bit-field
+  layout), and is built against a Qt @MF_QT_DLL_VERSION@ with the same. A host
+  built with MinGW GCC 4.7 or later (Qt 4.8.6 and 4.8.7 SDKs) needs the
+  other bundle, ...-win32-gcc4.7-and-later.zip.")
+else()
+    set(MF_WIN_HOSTS "\
+  32-bit Windows programs built on Qt 4.8 (QtCore, QtNetwork) with MinGW
+  GCC 4.7 or later, whose serial port objects derive from QextSerialPort
+  as qextserialport 1.1 declares it (or from include/QextSerialPort.h).
+  The DLL calls the host's Qt and port objects through member functions:
+  the host's Qt 4.8 and the DLL must share MinGW's conventions from GCC
+  4.7 on (thiscall member functions, -mms-bitfields). A host built with an
+  older MinGW needs the other bundle, ...-win32-before-gcc4.7.zip; one built
+  with MSVC or with another Qt major version needs a DLL built from the
+  sources with its own compiler and Qt.")
+endif()
+string(CONFIGURE "${MF_WIN_HOSTS}" MF_WIN_HOSTS @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-bundle.txt
                ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt DESTINATION .)

@@ -6,6 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+
+// DCB and COMSTAT hold bit-fields: built with GCC's bit-field layout (for
+// hosts of MinGW before GCC 4.7) they must still be laid out as the system
+// reads them.
+static_assert(sizeof(DCB) == 28 && offsetof(DCB, XonLim) == 14, "DCB as Windows lays it out");
+static_assert(sizeof(COMSTAT) == 12 && offsetof(COMSTAT, cbInQue) == 4,
+              "COMSTAT as Windows lays it out");
 
 namespace mfhost {
 namespace {

@@ -6,6 +6,12 @@
 #                   Qt 4.8 source tree, or the qt-everywhere-opensource-src
 #                   4.8.x archive (.tar.gz, .tar.xz, .zip)
 #   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
+#   MF_WIN_ABI      gcc4.7-and-later (default): the C++ conventions of MinGW
+#                   GCC 4.7 and later, into qt-4.8.x-mingw-i686;
+#                   before-gcc4.7: those of the MinGW compilers before it
+#                   (the Qt 4 SDKs up to 4.8.5), into
+#                   qt-4.8.x-mingw-i686-before-gcc47, with the C++ runtime
+#                   that scripts/build-runtime-mingw-sysv.sh builds
 # Prints the prefix as its last line. With the prefix built already, no
 # source is needed.
 set -euo pipefail
@@ -15,10 +21,34 @@ set -euo pipefail
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 TAG=${MF_QT4_TAG:-v4.8.7}
 STAMP=.macrofunction-qt-complete
+ABI=${MF_WIN_ABI:-gcc4.7-and-later}
+JOBS=${MF_BUILD_JOBS:-8}
 log() { echo "build-qt4-mingw: $*" >&2; }
 
-for d in "$CACHE"/qt-4.8.*-mingw-i686; do
-    if [ -f "$d/$STAMP" ]; then echo "$d"; exit 0; fi
+case "$ABI" in
+    gcc4.7-and-later) SUFFIX= EXPECT=0 ;;
+    before-gcc4.7) SUFFIX=-before-gcc47 EXPECT=1 ;;
+    *) log "MF_WIN_ABI is '$ABI', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
+esac
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+# check_abi <prefix>: refuses a Qt whose QtCore4.dll has other conventions
+# than the ones asked for (mfabi: 0 GCC 4.7 and later, 1 before, 2 cannot tell).
+check_abi() {
+    local answer status=0
+    answer=$("$HERE/mfabi.sh" "$1/lib/QtCore4.dll" 2>&1) || status=$?
+    if [ "$status" != "$EXPECT" ]; then
+        log "refused, not $ABI: $answer"
+        return 1
+    fi
+}
+
+for d in "$CACHE"/qt-4.8.*-mingw-i686"$SUFFIX"; do
+    if [ -f "$d/$STAMP" ]; then
+        check_abi "$d" || exit 2
+        echo "$d"
+        exit 0
+    fi
 done
 
 SOURCE=${MF_QT4_SOURCE:-}
@@ -40,7 +70,7 @@ SUBSET=(configure bin/syncqt config.tests mkspecs qmake projects.pro
         src/3rdparty/harfbuzz src/3rdparty/easing src/3rdparty/md5 src/3rdparty/md4
         src/3rdparty/sha1)
 
-DEPS=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+DEPS=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
       make perl git xz-utils unzip)
 missing=()
 for p in "${DEPS[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
@@ -51,7 +81,7 @@ if [ ${#missing[@]} -ne 0 ]; then
         --no-install-recommends "${missing[@]}" >&2
 fi
 
-WORK=$CACHE/build-qt4-tmp
+WORK=$CACHE/build-qt4$SUFFIX-tmp
 rm -rf "$WORK"
 mkdir -p "$WORK/src"
 trap 'rm -rf "$WORK"' EXIT
@@ -82,7 +112,7 @@ unpack_subset
 SRC=$WORK/src
 VERSION=$(sed -n 's/^#define QT_VERSION_STR *"\(.*\)"/\1/p' "$SRC/src/corelib/global/qglobal.h")
 case "$VERSION" in 4.8.*) ;; *) log "$SOURCE holds Qt '$VERSION', not 4.8"; exit 2 ;; esac
-PREFIX=$CACHE/qt-$VERSION-mingw-i686
+PREFIX=$CACHE/qt-$VERSION-mingw-i686$SUFFIX
 log "Qt $VERSION -> $PREFIX"
 
 # Debian's unsuffixed MinGW names are the win32-threads compilers.
@@ -92,6 +122,21 @@ for t in gcc g++; do ln -sf "/usr/bin/i686-w64-mingw32-$t-posix" "$BIN/i686-w64-
 for t in ar ranlib strip objcopy windres nm ld; do
     ln -sf "/usr/bin/i686-w64-mingw32-$t" "$BIN/i686-w64-mingw32-$t"
 done
+
+# The older conventions go into the target's mkspec, so that configure's
+# checks, Qt itself and qmake projects built against the prefix all use
+# them, with the C++ runtime built the same way (linked in statically).
+if [ "$ABI" = before-gcc4.7 ]; then
+    RUNTIME=$("$HERE/build-runtime-mingw-sysv.sh" | tail -1)
+    inc=$RUNTIME/include/c++/12
+    cat >>"$SRC/mkspecs/win32-g++-4.6/qmake.conf" <<EOF
+
+# MinGW before GCC 4.7: this on the stack, GCC's bit-field layout
+QMAKE_CFLAGS += -mabi=sysv -mno-ms-bitfields
+QMAKE_CXXFLAGS += -mabi=sysv -mno-ms-bitfields -nostdinc++ -isystem $inc -isystem $inc/i686-w64-mingw32 -isystem $inc/backward
+QMAKE_LFLAGS += -mabi=sysv -mno-ms-bitfields -L$RUNTIME/lib
+EOF
+fi
 
 cd "$SRC"
 # The headers of the three modules only: an out-of-tree build would run
@@ -113,9 +158,9 @@ QMAKEFLAGS="QMAKE_CXXFLAGS+=-std=gnu++98" ./configure -opensource -confirm-licen
     -nomake docs -nomake translations </dev/null >"$WORK/configure.log" 2>&1 ||
     { tail -40 "$WORK/configure.log" >&2; exit 1; }
 
-log "building with $(nproc) jobs (log: $WORK/make.log)"
+log "building with $JOBS jobs (log: $WORK/make.log)"
 export QMAKEFLAGS="QMAKE_CXXFLAGS+=-std=gnu++98"
-make -C src -j"$(nproc)" sub-network >"$WORK/make.log" 2>&1 ||
+make -C src -j"$JOBS" sub-network >"$WORK/make.log" 2>&1 ||
     { grep -m20 -B3 -A3 'rror' "$WORK/make.log" >&2 || tail -40 "$WORK/make.log" >&2; exit 1; }
 for d in src/corelib src/network src/tools/moc src/tools/rcc; do
     make -C "$d" install >>"$WORK/install.log" 2>&1 || { tail -30 "$WORK/install.log" >&2; exit 1; }
@@ -131,6 +176,8 @@ done
 # moc -v exits 1 after printing its version.
 { "$PREFIX/bin/moc" -v 2>&1 || true; } | grep -q "Qt $VERSION" || { log "moc does not run"; exit 1; }
 
-echo "Qt $VERSION ($TAG of $SOURCE) built $(date -u +%FT%TZ)" >"$PREFIX/$STAMP"
-ln -sfn "$(basename "$PREFIX")" "$CACHE/qt4-mingw-i686"
+check_abi "$PREFIX" || exit 1
+
+echo "Qt $VERSION ($TAG of $SOURCE, $ABI) built $(date -u +%FT%TZ)" >"$PREFIX/$STAMP"
+ln -sfn "$(basename "$PREFIX")" "$CACHE/qt4-mingw-i686$SUFFIX"
 echo "$PREFIX"

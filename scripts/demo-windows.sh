@@ -14,12 +14,26 @@
 # fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
 # one of the demo's own: MF_DEMO_WINEPREFIX, by default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo.
+#
+#   MF_WIN_ABI=before-gcc4.7  mfhost.exe, the DLL and their bundle for hosts
+#                 built with MinGW before GCC 4.7 (build/win-host-before-gcc47),
+#                 on a Qt 4.8 built the same way
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 ./scripts/setup.sh >/dev/null
 
 say() { echo "demo-windows: $*" >&2; }
+
+abi=${MF_WIN_ABI:-gcc4.7-and-later}
+export MF_WIN_ABI=$abi
+abi_args=(-DMF_WIN_ABI="$abi")
+case "$abi" in
+    gcc4.7-and-later) toolchain=cmake/toolchain-mingw-i686.cmake host=build/win-host ;;
+    before-gcc4.7) toolchain=cmake/toolchain-mingw-i686-before-gcc47.cmake
+                   host=build/win-host-before-gcc47 ;;
+    *) say "MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
+esac
 
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
@@ -34,30 +48,42 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 if ! qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
-    say "no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once" \
-        "with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
+    say "no Qt 4.8 for MinGW ($abi) in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it" \
+        "once with MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
     exit 3
+fi
+if [ "$abi" = before-gcc4.7 ]; then
+    abi_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/release --target mfhost-demo-peers >/dev/null
-cmake -S . -B build/win-host -G Ninja --no-warn-unused-cli \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+cmake -S . -B "$host" -G Ninja --no-warn-unused-cli \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${abi_args[@]}" \
     -DMF_QT4=ON -DMF_QT4_PREFIX="$qt4" -DCMAKE_BUILD_TYPE=Release -DMF_WERROR=ON \
     -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/win-host >/dev/null
+cmake --build "$host" >/dev/null
 
 # The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
 # its tools folder with nothing but what the bundle holds; hosts built from
 # the bundle alone link and load the DLL (check-windows-bundle.sh).
-(cd build/win-host && rm -f MacroFunction-*-win32-*.zip && cpack >/dev/null)
-bundle=$(ls build/win-host/MacroFunction-*-win32-*.zip)
+(cd "$host" && rm -f MacroFunction-*-win32-*.zip && cpack >/dev/null)
+bundle=$(ls "$host"/MacroFunction-*-win32-*.zip)
 ./scripts/check-windows-bundle.sh "$bundle"
-rm -rf build/win-host/bundle
-mkdir -p build/win-host/bundle
-(cd build/win-host/bundle && cmake -E tar xf "$root/$bundle")
-top=$(ls -d build/win-host/bundle/MacroFunction-*-win32-*)
+rm -rf "$host"/bundle
+mkdir -p "$host"/bundle
+(cd "$host"/bundle && cmake -E tar xf "$root/$bundle")
+top=$(ls -d "$host"/bundle/MacroFunction-*-win32-*)
+# The Qt beside mfhost.exe must have the conventions the bundle is for.
+expect=0
+[ "$abi" = before-gcc4.7 ] && expect=1
+qt_status=0
+qt_answer=$(./scripts/mfabi.sh "$top/tools/QtCore4.dll" 2>&1) || qt_status=$?
+if [ "$qt_status" != "$expect" ]; then
+    say "the bundle $bundle is for $abi, its Qt is not: $qt_answer"
+    exit 1
+fi
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
 run=$top/tools

@@ -14,6 +14,12 @@
 #                 about 8 minutes on 15 cores, once per machine).
 #   unset         Qt 4.8 when its build is in the cache, else Qt 5.15: the
 #                 Windows code is tested on every machine.
+#   MF_WIN_ABI=before-gcc4.7
+#                 the Qt 4 DLL for hosts built with MinGW before GCC 4.7, in
+#                 build/win-before-gcc47: the DLL, GoogleTest and the test
+#                 programs with those conventions and their C++ runtime,
+#                 against a Qt 4.8 built the same way (Qt 4 only; without
+#                 that build the script says so and tests nothing)
 # MF_JOBS caps the parallel jobs (default: every core). The last line names
 # the DLL that was tested.
 set -euo pipefail
@@ -23,6 +29,18 @@ SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
 APT=($SUDO apt-get -o DPkg::Lock::Timeout=900)
 qt=${MF_WIN_QT:-}
+abi=${MF_WIN_ABI:-gcc4.7-and-later}
+export MF_WIN_ABI=$abi
+case "$abi" in
+    gcc4.7-and-later) toolchain=cmake/toolchain-mingw-i686.cmake build4=build/win ;;
+    before-gcc4.7) toolchain=cmake/toolchain-mingw-i686-before-gcc47.cmake build4=build/win-before-gcc47
+                   qt=${qt:-4} ;;
+    *) echo "test-windows: MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7" >&2; exit 2 ;;
+esac
+if [ "$abi" != gcc4.7-and-later ] && [ "$qt" != 4 ]; then
+    echo "test-windows: MF_WIN_ABI=$abi is for Qt 4 only" >&2
+    exit 2
+fi
 
 qt4_log=$(mktemp)
 qt4_prefix=$(./scripts/build-qt4-mingw.sh 2>"$qt4_log" | tail -1) || qt4_prefix=
@@ -39,14 +57,17 @@ if [ "$qt" = 4 ]; then
     if [ -z "$qt4_prefix" ]; then
         grep -v '^build-qt4-mingw: no Qt' "$qt4_log" >&2 || true
         rm -f "$qt4_log"
-        echo "test-windows: the Qt 4 DLL was not built: no Qt 4.8 for MinGW in" \
+        echo "test-windows: the Qt 4 DLL ($abi) was not built: no Qt 4.8 for MinGW ($abi) in" \
              "${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once with" \
-             "MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
+             "MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
         exit 0
     fi
-    build=build/win
+    build=$build4
     qt_prefix=$qt4_prefix
-    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt4_prefix")
+    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt4_prefix" -DMF_WIN_ABI="$abi")
+    if [ "$abi" = before-gcc4.7 ]; then
+        qt_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
+    fi
 fi
 rm -f "$qt4_log"
 
@@ -72,7 +93,7 @@ fi
 mf_wine_env
 
 jobs=${MF_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     "${qt_args[@]}" -DMF_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WINE_PREFIX="$WINEPREFIX" \
     -DMF_BUILD_TOOLS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_FUZZERS=OFF >/dev/null
@@ -91,6 +112,6 @@ ctest --output-on-failure -j "$jobs" --timeout 900 -E "$slow" || status=1
 ctest --output-on-failure -j "$jobs" --timeout 900 -R "$slow" || status=1
 dll=$PWD/src/MacroFunction.dll
 qt_dlls=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/.*DLL Name: \(Qt.*\.dll\)/\1/p' | tr '\n' ' ')
-echo "test-windows: tested $dll (Qt $qt from $qt_prefix; imports ${qt_dlls% })," \
+echo "test-windows: tested $dll ($abi, Qt $qt from $qt_prefix; imports ${qt_dlls% })," \
      "$([ "$status" = 0 ] && echo passed || echo FAILED)"
 exit $status

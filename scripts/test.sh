@@ -82,6 +82,18 @@ else
     echo "left out: no Qt 4.8 for MinGW (README: The Windows DLL)"
 fi
 
+# The DLL for hosts built with MinGW before GCC 4.7: its suite and the
+# reference host's demo on a Qt 4.8 built with those conventions.
+if MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh >/dev/null 2>&1; then
+    stage "Windows DLL for MinGW before GCC 4.7 under Wine"
+    MF_WIN_ABI=before-gcc4.7 ./scripts/test-windows.sh || failed+=(windows-before-gcc4.7)
+    stage "Windows reference host for MinGW before GCC 4.7 under Wine: the demo and the bundle"
+    MF_WIN_ABI=before-gcc4.7 ./scripts/demo-windows.sh || failed+=(windows-host-before-gcc4.7)
+else
+    stage "Windows DLL for MinGW before GCC 4.7 under Wine"
+    echo "left out: no Qt 4.8 for MinGW before GCC 4.7 (README: The Windows DLL)"
+fi
+
 if [ ${#failed[@]} -ne 0 ]; then
     printf '\nFAILED: %s\n' "${failed[*]}"
     exit 1
