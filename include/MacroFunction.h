@@ -86,8 +86,8 @@
  *
  * Windows hosts
  * -------------
- * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll,
- * QtNetwork4.dll and Windows' own DLLs only; the MinGW C++ runtime, libgcc
+ * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll and
+ * Windows' own DLLs only (Winsock's ws2_32.dll among them); the MinGW C++ runtime, libgcc
  * and winpthread are linked into it. It calls the host's Qt objects and
  * serial ports through their member functions with the C++ conventions of
  * MinGW GCC 4.7 and later (member functions thiscall, -mms-bitfields, the

@@ -53,14 +53,17 @@ int32_t readWholeFile(const char *name, uint8_t *buffer)
     QFile file;
     if (!openInto(file, openRegularForReading(name), QIODevice::ReadOnly))
         return 0;
-    if (file.size() > kMaxReadFile)
+    const qint64 size = file.size();
+    if (size > kMaxReadFile)
         return 0;
+    // Qt 4's reads on Windows fail when asked for more than the file holds.
     qint64 copied = 0;
-    for (qint64 got = 0; copied < kMaxReadFile; copied += got) {
-        got = file.read(reinterpret_cast<char *>(buffer) + copied,
-                        std::min(kReadPiece, kMaxReadFile - copied));
+    while (copied < size) {
+        const qint64 got =
+            file.read(reinterpret_cast<char *>(buffer) + copied, std::min(kReadPiece, size - copied));
         if (got <= 0)
             break;
+        copied += got;
     }
     file.close();
     return static_cast<int32_t>(copied);
