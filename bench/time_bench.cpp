@@ -1,7 +1,9 @@
 // How far DELAY overshoots the pause it is asked for, and what the stamp
-// conversions cost beside the C library's own (mktime, localtime_r) on the
-// same inputs, under New York's zone and under the machine's own. The
-// conversions are meant to stay within 3x of the C library.
+// conversions cost beside the C library's own (mktime, localtime) on the
+// same inputs, over 1971-2037 and within one year, under New York's zone and
+// under the machine's own (on Windows: the zone of the system, which Wine
+// takes from the TZ it starts with). The conversions are meant to stay
+// within 3x of the C library.
 #include "MacroFunction.h"
 
 #include <benchmark/benchmark.h>
@@ -48,15 +50,39 @@ BENCHMARK(BM_DelayOvershoot)->Arg(1)->Iterations(2000)->UseManualTime()->Unit(be
 BENCHMARK(BM_DelayOvershoot)->Arg(10)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Each conversion pair runs under one zone; an empty name leaves TZ unset,
-// so that /etc/localtime decides.
+// so that /etc/localtime decides (on Windows: the system's zone, the only
+// one there).
 void useZone(const std::string &tz)
 {
+#ifdef _WIN32
+    (void)tz;
+    _putenv("TZ="); // msvcrt reads TZ in its own format only
+    _tzset();
+#else
     if (tz.empty())
         unsetenv("TZ");
     else
         setenv("TZ", tz.c_str(), 1);
     tzset();
+#endif
 }
+
+void toLocal(time_t t, tm *local)
+{
+#ifdef _WIN32
+    *local = *localtime(&t); // msvcrt's buffer is per thread
+#else
+    localtime_r(&t, local);
+#endif
+}
+
+// Stamps from 1971 to 2037 (what a 32-bit time_t holds), or within 2024.
+struct Span {
+    uint32_t first;
+    uint32_t last;
+};
+constexpr Span kWholeRange{31536000u, 2145916799u};
+constexpr Span kOneYear{1704067200u, 1735689599u};
 
 // The same inputs for the library and for the C library: stamps spread
 // over the whole range, and their local fields.
@@ -65,25 +91,24 @@ struct Inputs {
     std::vector<tm> fields;
 };
 
-Inputs inputsFor(const std::string &tz)
+Inputs inputsFor(const std::string &tz, Span span)
 {
     useZone(tz);
     Inputs in;
     std::mt19937 random(15);
-    std::uniform_int_distribution<uint32_t> anyStamp(0, 4294967294u);
+    std::uniform_int_distribution<uint32_t> anyStamp(span.first, span.last);
     for (int i = 0; i < 4096; ++i) {
         in.stamps.push_back(anyStamp(random));
-        const time_t t = in.stamps.back();
         tm local{};
-        localtime_r(&t, &local);
+        toLocal(static_cast<time_t>(in.stamps.back()), &local);
         in.fields.push_back(local);
     }
     return in;
 }
 
-void getTimeLibrary(benchmark::State &state, const std::string &tz)
+void getTimeLibrary(benchmark::State &state, const std::string &tz, Span span)
 {
-    const Inputs in = inputsFor(tz);
+    const Inputs in = inputsFor(tz, span);
     int32_t f[6];
     size_t i = 0;
     for (auto _ : state) {
@@ -93,21 +118,21 @@ void getTimeLibrary(benchmark::State &state, const std::string &tz)
     }
 }
 
-void getTimePlain(benchmark::State &state, const std::string &tz)
+void getTimePlain(benchmark::State &state, const std::string &tz, Span span)
 {
-    const Inputs in = inputsFor(tz);
+    const Inputs in = inputsFor(tz, span);
     tm local{};
     size_t i = 0;
     for (auto _ : state) {
-        const time_t t = in.stamps[i];
-        benchmark::DoNotOptimize(localtime_r(&t, &local));
+        toLocal(static_cast<time_t>(in.stamps[i]), &local);
+        benchmark::DoNotOptimize(local);
         i = (i + 1) % in.stamps.size();
     }
 }
 
-void makeTimeLibrary(benchmark::State &state, const std::string &tz)
+void makeTimeLibrary(benchmark::State &state, const std::string &tz, Span span)
 {
-    const Inputs in = inputsFor(tz);
+    const Inputs in = inputsFor(tz, span);
     size_t i = 0;
     for (auto _ : state) {
         const tm &f = in.fields[i];
@@ -117,9 +142,9 @@ void makeTimeLibrary(benchmark::State &state, const std::string &tz)
     }
 }
 
-void makeTimePlain(benchmark::State &state, const std::string &tz)
+void makeTimePlain(benchmark::State &state, const std::string &tz, Span span)
 {
-    const Inputs in = inputsFor(tz);
+    const Inputs in = inputsFor(tz, span);
     size_t i = 0;
     for (auto _ : state) {
         tm f = in.fields[i];
@@ -164,20 +189,30 @@ private:
     std::map<std::string, double> ns_;
 };
 
-void registerConversions(const std::string &label, const std::string &tz)
+void registerConversions(const std::string &zoneLabel, const std::string &tz)
 {
-    // Library and C library alternate, so that both see the same machine.
-    benchmark::RegisterBenchmark(("GetTime/" + label + "/library").c_str(), getTimeLibrary, tz);
-    benchmark::RegisterBenchmark(("GetTime/" + label + "/plain").c_str(), getTimePlain, tz);
-    benchmark::RegisterBenchmark(("MakeTime/" + label + "/library").c_str(), makeTimeLibrary, tz);
-    benchmark::RegisterBenchmark(("MakeTime/" + label + "/plain").c_str(), makeTimePlain, tz);
+    for (const auto &[spanLabel, span] : {std::pair{"1971-2037", kWholeRange},
+                                          std::pair{"2024", kOneYear}}) {
+        const std::string label = zoneLabel + "/" + spanLabel;
+        // Library and C library alternate, so that both see the same machine.
+        benchmark::RegisterBenchmark(("GetTime/" + label + "/library").c_str(), getTimeLibrary,
+                                     tz, span);
+        benchmark::RegisterBenchmark(("GetTime/" + label + "/plain").c_str(), getTimePlain, tz,
+                                     span);
+        benchmark::RegisterBenchmark(("MakeTime/" + label + "/library").c_str(),
+                                     makeTimeLibrary, tz, span);
+        benchmark::RegisterBenchmark(("MakeTime/" + label + "/plain").c_str(), makeTimePlain,
+                                     tz, span);
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifndef _WIN32
     registerConversions("TZ=America/New_York", "America/New_York");
+#endif
     registerConversions("machine zone", "");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -224,13 +224,14 @@ MF_EXPORT void MF_CALL DEC2ASCII(uint8_t *output, int32_t value, int32_t width);
 /*
  * Reads count characters as an optional sign, digits and points; the digits
  * form one integer divided by ten once for each digit after the last point
- * ("1.2.3" gives 12.3). Any other character gives 0.0. Computed in long
- * double, rounded once to float; a value beyond float range gives infinity.
- * A text whose digits, read as one integer, pass the range of long double
- * (about 4930 significant digits; 308 where long double is double, as with
- * MSVC) gives infinity with its sign, even when its points would bring the
- * value back into range. Result: 0.0 for a null text or a count of 0 or
- * less; a lone sign gives a signed zero.
+ * ("1.2.3" gives 12.3). Any other character gives 0.0. Computed exactly in
+ * integers and rounded once to the nearest float, ties to even, so one text
+ * gives one float on every platform, whatever the caller's floating-point
+ * control word; a value beyond float range gives infinity. A text whose
+ * digits, read as one integer, have more than 4932 significant digits gives
+ * infinity with its sign, even when its points would bring the value back
+ * into range. Result: 0.0 for a null text or a count of 0 or less; a lone
+ * sign gives a signed zero.
  */
 MF_EXPORT float MF_CALL ASCII2FLOAT(const uint8_t *text, int32_t count);
 

@@ -1,6 +1,9 @@
 #include "time/calendar.h"
 
 #include "time/local_clock.h"
+#include "time/zone.h"
+
+#include <algorithm>
 
 namespace mf {
 
@@ -11,9 +14,13 @@ namespace {
 constexpr int64_t kDaysPerEra = 146097;
 constexpr int64_t kDaysFrom0000To1970 = 719468;
 
-int64_t floorDiv(int64_t a, int64_t b) { return (a >= 0 ? a : a - b + 1) / b; }
-
 int64_t astronomicalYear(int32_t year) { return year < 0 ? int64_t{year} + 1 : year; }
+
+int32_t calendarYear(int64_t year) { return static_cast<int32_t>(year <= 0 ? year - 1 : year); }
+
+} // namespace
+
+int64_t floorDivide(int64_t a, int64_t b) { return (a >= 0 ? a : a - b + 1) / b; }
 
 bool isLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
@@ -26,14 +33,39 @@ int32_t daysInMonth(int64_t y, int32_t month)
 int64_t daysFromCivil(int64_t y, int32_t month, int32_t day)
 {
     y -= month <= 2 ? 1 : 0;
-    const int64_t era = floorDiv(y, 400);
+    const int64_t era = floorDivide(y, 400);
     const int64_t yearOfEra = y - era * 400;
     const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * kDaysPerEra + dayOfEra - kDaysFrom0000To1970;
 }
 
-} // namespace
+CivilDate civilFromDays(int64_t days)
+{
+    const int64_t z = days + kDaysFrom0000To1970;
+    const int64_t era = floorDivide(z, kDaysPerEra);
+    const int64_t dayOfEra = z - era * kDaysPerEra;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const auto day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+CivilTime fieldsOfSeconds(int64_t seconds)
+{
+    const int64_t days = floorDivide(seconds, kSecondsPerDay);
+    const auto rest = static_cast<int32_t>(seconds - days * kSecondsPerDay);
+    const CivilDate date = civilFromDays(days);
+    return {calendarYear(date.year), date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};
+}
+
+CivilTime localFieldsAt(const Zone &zone, int64_t utcSeconds)
+{
+    return fieldsOfSeconds(utcSeconds + zone.offsetAt(utcSeconds));
+}
 
 bool isCalendarDay(int32_t year, int32_t month, int32_t day)
 {
@@ -54,20 +86,37 @@ int64_t secondsAsIfUtc(const CivilTime &f)
 
 // The C library's own join of local fields (mktime) is not used: in a
 // repeated hour its choice follows the history of earlier calls. Readings of
-// UTC seconds hold: the offset in force a day before the fields gives the
-// first candidate second, which shows the fields when that offset is still
-// in force there; otherwise the offset it shows gives the next candidate.
-// While the offset changes at most once from a day before the fields to a
-// day after them, the first candidate that shows the fields is the first
-// second that does, and two that do not mean the clock skips the fields.
-std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local)
+// UTC seconds hold: a second shows the fields when the offset in force there
+// is the one that takes the fields to it. Each offset in force within two
+// days of the fields names one candidate; the earliest that shows the
+// fields is the first second that does, however many changes lie between.
+// A zone that cannot list its offsets gets the walk below.
+std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &local)
 {
     const int64_t asIfUtc = secondsAsIfUtc(local);
-    const int32_t dayBefore = localReadingAt(asIfUtc - kSecondsPerDay).offsetFromUtc;
+    int32_t offsets[Zone::kOffsetRoom];
+    const int known = zone.offsetsWithin(asIfUtc - 2 * kSecondsPerDay,
+                                         asIfUtc + 2 * kSecondsPerDay, offsets);
+    if (known > 0) {
+        std::optional<int64_t> first;
+        for (int i = 0; i < known; ++i) {
+            const int64_t candidate = asIfUtc - offsets[i];
+            if (zone.offsetAt(candidate) == offsets[i] && (!first || candidate < *first))
+                first = candidate;
+        }
+        return first;
+    }
+    // The offset in force a day before the fields gives the first candidate,
+    // which shows the fields when that offset is still in force there;
+    // otherwise the offset it shows gives the next candidate. While the
+    // offset changes at most once from a day before the fields to a day
+    // after them, the first candidate that shows the fields is the first
+    // second that does, and two that do not mean the clock skips the fields.
+    const int32_t dayBefore = zone.offsetAt(asIfUtc - kSecondsPerDay);
     int32_t offset = dayBefore;
     for (int tries = 0; tries < 2; ++tries) {
         const int64_t candidate = asIfUtc - offset;
-        const int32_t there = localReadingAt(candidate).offsetFromUtc;
+        const int32_t there = zone.offsetAt(candidate);
         if (there == offset)
             return candidate;
         if (there == dayBefore)
@@ -84,8 +133,8 @@ uint32_t stampOfFields(const CivilTime &local)
     CivilTime fields = local;
     if (!isTimeOfDay(local.hour, local.minute, local.second))
         fields.hour = fields.minute = fields.second = 0;
-    followLocalZone();
-    return stampOfSeconds(firstUtcSecondShowing(fields));
+    const ZoneReading zone = readLocalZone();
+    return stampOfSeconds(firstUtcSecondShowing(*zone, fields));
 }
 
 uint32_t stampOfSeconds(std::optional<int64_t> seconds)

@@ -19,7 +19,24 @@ struct CivilTime {
     int32_t year, month, day, hour, minute, second;
 };
 
+class Zone;
+
 bool isCalendarDay(int32_t year, int32_t month, int32_t day);
+
+// Plain calendar arithmetic on astronomical years (0 is 1 BC).
+int64_t floorDivide(int64_t a, int64_t b);
+bool isLeapYear(int64_t year);
+int32_t daysInMonth(int64_t year, int32_t month);
+// Days since 1970-01-01 of a date, and the date of such a day count.
+int64_t daysFromCivil(int64_t year, int32_t month, int32_t day);
+struct CivilDate {
+    int64_t year;
+    int32_t month, day;
+};
+CivilDate civilFromDays(int64_t days);
+
+// The fields a second counted as if UTC shows.
+CivilTime fieldsOfSeconds(int64_t seconds);
 bool isTimeOfDay(int32_t hour, int32_t minute, int32_t second);
 
 // Seconds since 1970-01-01 00:00:00 of fields read as if they were UTC; the
@@ -28,12 +45,15 @@ int64_t secondsAsIfUtc(const CivilTime &fields);
 
 // The first UTC second at which the local clock shows exactly these fields;
 // none for a time the clock skips (daylight-saving time begins).
-std::optional<int64_t> firstUtcSecondShowing(const CivilTime &local);
+std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &local);
 
 // The stamp of local fields: kNoStamp for a date that does not exist, a
 // skipped local time, or a moment outside the stamp range; an invalid time
 // of day stands for midnight of the date.
 uint32_t stampOfFields(const CivilTime &local);
+
+// The local fields of a UTC second under one reading of the zone.
+CivilTime localFieldsAt(const Zone &zone, int64_t utcSeconds);
 
 // Seconds in 1970-01-01 00:00:00 .. 2106-02-07 06:28:14 UTC as a stamp;
 // kNoStamp for anything else.

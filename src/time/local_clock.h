@@ -1,30 +1,25 @@
-// Private to the library: readings of the machine's local clock. One file
+// Private to the library: readings of the machine's local zone. One file
 // per platform, chosen in CMake, the same with every Qt: local_clock_posix.cpp
-// reads the C library's zone (TZ or /etc/localtime, with the zone database's
-// rules also after 2037), local_clock_win.cpp the Windows zone through the
-// kernel's own conversions. Qt's local time is not used: Qt 4 clamps moments
-// after 2037, Qt 5 misjoins some of them, and Qt 6 asks the file system
-// about the zone at every reading.
+// reads the zone that TZ or /etc/localtime names (the zone database's
+// files and POSIX rules; the C library itself for what those do not cover),
+// local_clock_win.cpp the Windows zone data. Qt's local time is not used:
+// Qt 4 clamps moments after 2037, Qt 5 misjoins some of them, and Qt 6 asks
+// the file system about the zone at every reading.
 #ifndef MF_TIME_LOCAL_CLOCK_H
 #define MF_TIME_LOCAL_CLOCK_H
 
-#include "time/calendar.h"
+#include "time/zone.h"
 
-#include <cstdint>
+#include <memory>
 
 namespace mf {
 
-struct LocalReading {
-    CivilTime fields;
-    int32_t offsetFromUtc; // seconds east of UTC
-};
+// A reading stays valid while the caller holds it, whatever the machine's
+// zone does meanwhile.
+using ZoneReading = std::shared_ptr<const Zone>;
 
-// Brings the zone that the readings use up to date with the machine's
-// settings; each export calls it once before its readings.
-void followLocalZone();
-
-// The local reading of seconds since 1970-01-01 00:00:00 UTC.
-LocalReading localReadingAt(int64_t utcSeconds);
+// The zone as the machine's settings name it now; each export takes one.
+ZoneReading readLocalZone();
 
 } // namespace mf
 

@@ -1,20 +1,125 @@
 #include "time/local_clock.h"
 
+#include "time/zone_file.h"
+
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unistd.h>
 
-// localtime_r reads the zone that the last tzset loaded. tzset compares TZ
-// with the value it last loaded and is cheap while TZ is set; with TZ unset
-// it asks the file system about /etc/localtime each time, at the cost of a
-// dozen readings, so then it runs at most once a second. A change of TZ is
-// seen by the next call, a new /etc/localtime within a second.
+// The zone is read as the C library reads it: TZ unset names
+// /etc/localtime, an empty TZ "Universal", a leading colon is dropped, and
+// the value names a zone file (relative to TZDIR or /usr/share/zoneinfo)
+// or else is a POSIX TZ string. The file or string is read here, once, into
+// a reading that the exports share; a new TZ counts from the next call, and
+// whether the file has been replaced is asked at most once a second. What
+// this reader does not know (leap-second files, a summer name without
+// rules, text the C library reads as UTC) goes to the C library itself,
+// whose readings then share a lock with its reloads.
 namespace mf {
 
 namespace {
 
-constexpr int64_t kNever = INT64_MIN;
-std::atomic<int64_t> g_unsetZoneLoadedAt{kNever}; // coarse monotonic ms
+std::shared_mutex g_cLibraryLock; // the C library's zone: tzset writes, readings read
+
+class CLibraryZone final : public Zone {
+public:
+    int32_t offsetAt(int64_t utcSeconds) const override
+    {
+        const std::shared_lock<std::shared_mutex> hold(g_cLibraryLock);
+        const time_t t = static_cast<time_t>(utcSeconds);
+        tm local{};
+        localtime_r(&t, &local);
+        return static_cast<int32_t>(local.tm_gmtoff);
+    }
+    int offsetsWithin(int64_t, int64_t, int32_t *) const override { return 0; }
+};
+
+// What names a reading: TZ as it was, and the file it read then.
+struct Source {
+    bool tzSet = false;
+    std::string tz;
+    std::string path; // empty: a POSIX string
+    struct stat file {};
+};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::string pathOf(const char *tz)
+{
+    std::string name = tz ? tz : "/etc/localtime";
+    if (name.empty())
+        name = "Universal";
+    if (name.front() == ':')
+        name.erase(0, 1);
+    if (!name.empty() && name.front() != '/') {
+        const char *dir = std::getenv("TZDIR");
+        name = std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + name;
+    }
+    return name;
+}
+
+bool readFile(const std::string &path, std::string *bytes, struct stat *file)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, file) == 0 && S_ISREG(file->st_mode) && file->st_size < (1 << 22);
+    if (ok) {
+        bytes->resize(static_cast<size_t>(file->st_size));
+        size_t done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? static_cast<size_t>(n) : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::shared_ptr<const Zone> cLibraryZone()
+{
+    {
+        const std::unique_lock<std::shared_mutex> hold(g_cLibraryLock);
+        tzset();
+    }
+    return std::make_shared<const CLibraryZone>();
+}
+
+std::shared_ptr<const Zone> load(const char *tz, Source *source)
+{
+    source->tzSet = tz != nullptr;
+    source->tz = tz ? tz : "";
+    source->path = pathOf(tz);
+    std::string bytes;
+    if (readFile(source->path, &bytes, &source->file)) {
+        if (auto zone = RuleZone::fromFile(bytes))
+            return zone;
+        return cLibraryZone();
+    }
+    source->path.clear();
+    const std::string_view text =
+        !source->tz.empty() && source->tz.front() == ':' ? std::string_view(source->tz).substr(1)
+                                                         : std::string_view(source->tz);
+    if (tz)
+        if (const auto rules = parsePosixRules(text))
+            return RuleZone::fromRules(*rules);
+    return cLibraryZone();
+}
 
 int64_t coarseMilliseconds()
 {
@@ -23,32 +128,42 @@ int64_t coarseMilliseconds()
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-} // namespace
+std::mutex g_lock;
+std::shared_ptr<const Zone> g_zone;
+Source g_source;
+int64_t g_checkedAt = 0;
 
-void followLocalZone()
+bool sameTz(const char *tz)
 {
-    if (std::getenv("TZ")) {
-        tzset();
-        if (g_unsetZoneLoadedAt.load(std::memory_order_relaxed) != kNever)
-            g_unsetZoneLoadedAt.store(kNever, std::memory_order_relaxed);
-        return;
-    }
-    const int64_t now = coarseMilliseconds();
-    const int64_t loaded = g_unsetZoneLoadedAt.load(std::memory_order_relaxed);
-    if (loaded != kNever && now - loaded < 1000)
-        return;
-    tzset();
-    g_unsetZoneLoadedAt.store(now, std::memory_order_relaxed);
+    return (tz != nullptr) == g_source.tzSet && (!tz || g_source.tz == tz);
 }
 
-LocalReading localReadingAt(int64_t utcSeconds)
+// The file behind the reading, looked at again: replaced or gone.
+bool fileChanged()
 {
-    const time_t t = static_cast<time_t>(utcSeconds);
-    tm local{};
-    localtime_r(&t, &local);
-    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-             local.tm_sec},
-            static_cast<int32_t>(local.tm_gmtoff)};
+    if (g_source.path.empty())
+        return false;
+    struct stat now {};
+    return ::stat(g_source.path.c_str(), &now) != 0 || !sameFile(now, g_source.file);
+}
+
+} // namespace
+
+ZoneReading readLocalZone()
+{
+    const char *tz = std::getenv("TZ");
+    const std::lock_guard<std::mutex> hold(g_lock);
+    const int64_t now = coarseMilliseconds();
+    bool reload = !g_zone || !sameTz(tz);
+    if (!reload && now - g_checkedAt >= 1000) {
+        g_checkedAt = now;
+        reload = fileChanged() || dynamic_cast<const CLibraryZone *>(g_zone.get());
+    }
+    if (reload) {
+        g_checkedAt = now;
+        g_zone = load(tz, &g_source);
+    }
+    return g_zone;
 }
 
 } // namespace mf

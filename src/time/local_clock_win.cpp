@@ -1,31 +1,81 @@
 #include "time/local_clock.h"
 
+#include "time/calendar.h"
+#include "time/zone_rules.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <vector>
 
-// The kernel's own conversion, with the rules that the Windows zone data
-// gives the year in question: its dynamic daylight-saving entries, and for
-// years before the first entry or after the last one that entry's rules (the
-// kernel would take the zone's present rules there).
+// The Windows zone data, read once and kept: the rules of each year that
+// its dynamic daylight-saving entries cover (years before the first entry
+// or after the last take that entry's rules), converted here as the
+// kernel's own SystemTimeToTzSpecificLocalTime does. Reading them costs
+// registry lookups, so whether the zone is still the same is asked at most
+// once a second. Vista's calls are looked up at run time: on XP the zone's
+// present rules hold for every year.
 namespace mf {
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000; // FILETIME counts 100 ns
-constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
+using DynamicZoneCall = DWORD(WINAPI *)(PDYNAMIC_TIME_ZONE_INFORMATION);
+using YearRulesCall = BOOL(WINAPI *)(USHORT, PDYNAMIC_TIME_ZONE_INFORMATION,
+                                     LPTIME_ZONE_INFORMATION);
 
-// The zone as followLocalZone last found it, the years its entries cover,
-// and the rules of the year last asked for: most readings share a year.
-struct ZoneRules {
-    DYNAMIC_TIME_ZONE_INFORMATION zone;
-    DWORD firstYear, lastYear;
-    DWORD year; // 0: none read yet
-    TIME_ZONE_INFORMATION rules;
+struct VistaCalls {
+    DynamicZoneCall dynamicZone = nullptr;
+    YearRulesCall yearRules = nullptr;
 };
-thread_local ZoneRules t_zone{};
+
+template <typename Call>
+Call lookUp(HMODULE module, const char *name)
+{
+    // Through void (*)(): a cast that no signature check objects to.
+    using Plain = void (*)();
+    return reinterpret_cast<Call>(reinterpret_cast<Plain>(GetProcAddress(module, name)));
+}
+
+const VistaCalls &vistaCalls()
+{
+    static const VistaCalls calls = [] {
+        VistaCalls c;
+        if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+            c.dynamicZone = lookUp<DynamicZoneCall>(kernel, "GetDynamicTimeZoneInformation");
+            c.yearRules = lookUp<YearRulesCall>(kernel, "GetTimeZoneInformationForYear");
+        }
+        return c;
+    }();
+    return calls;
+}
+
+// What says which zone the system has, and whether summer time is on.
+struct ZoneIdentity {
+    DYNAMIC_TIME_ZONE_INFORMATION zone;
+    bool dynamic; // read with Vista's call
+};
+
+ZoneIdentity currentIdentity()
+{
+    ZoneIdentity id{};
+    if (vistaCalls().dynamicZone) {
+        vistaCalls().dynamicZone(&id.zone);
+        id.dynamic = true;
+    } else {
+        TIME_ZONE_INFORMATION plain{};
+        GetTimeZoneInformation(&plain);
+        std::memcpy(&id.zone, &plain, sizeof plain); // the leading members agree
+    }
+    return id;
+}
+
+bool sameIdentity(const ZoneIdentity &a, const ZoneIdentity &b)
+{
+    return a.dynamic == b.dynamic && std::memcmp(&a.zone, &b.zone, sizeof a.zone) == 0;
+}
 
 DWORD entryYear(const wchar_t *keyName, const wchar_t *value, DWORD otherwise)
 {
@@ -33,68 +83,154 @@ DWORD entryYear(const wchar_t *keyName, const wchar_t *value, DWORD otherwise)
     std::swprintf(path, sizeof path / sizeof path[0],
                   L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\%ls\\Dynamic DST",
                   keyName);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return otherwise;
     DWORD year = 0;
+    DWORD type = 0;
     DWORD size = sizeof year;
-    return RegGetValueW(HKEY_LOCAL_MACHINE, path, value, RRF_RT_REG_DWORD, nullptr, &year, &size)
-                   == ERROR_SUCCESS
-               ? year
-               : otherwise;
+    const LONG status =
+        RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE *>(&year), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof year ? year : otherwise;
 }
 
-const TIME_ZONE_INFORMATION &rulesOf(DWORD localYear)
+DayRule dayRuleOf(const SYSTEMTIME &date, int64_t year)
 {
-    const DWORD year = std::clamp(localYear, t_zone.firstYear, t_zone.lastYear);
-    if (t_zone.year != year) {
-        if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), &t_zone.zone, &t_zone.rules))
-            GetTimeZoneInformation(&t_zone.rules);
-        t_zone.year = year;
+    DayRule rule;
+    rule.second = date.wHour * 3600 + date.wMinute * 60 + date.wSecond;
+    if (date.wYear != 0) { // a fixed date rather than a weekday of a month
+        rule.kind = DayRule::DayOfYear;
+        rule.day = static_cast<int32_t>(daysFromCivil(year, date.wMonth, date.wDay)
+                                        - daysFromCivil(year, 1, 1));
+        return rule;
     }
-    return t_zone.rules;
+    rule.kind = DayRule::MonthWeekDay;
+    rule.month = date.wMonth;
+    rule.week = date.wDay;
+    rule.weekday = date.wDayOfWeek;
+    return rule;
 }
 
-SYSTEMTIME systemTimeOf(int64_t utcSeconds)
+// A year's rules as the kernel applies them: the changes fall in the year
+// of UTC less the bias; without a start month there is no summer time and
+// the bias alone counts.
+struct WindowsYear {
+    YearRules rules;
+    int32_t baseOffset; // -Bias
+};
+
+WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool summerAllowed)
 {
-    const auto ticks = static_cast<uint64_t>(utcSeconds * kTicksPerSecond + kTicksFrom1601To1970);
-    FILETIME file{};
-    file.dwLowDateTime = static_cast<DWORD>(ticks);
-    file.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    SYSTEMTIME system{};
-    FileTimeToSystemTime(&file, &system);
-    return system;
+    WindowsYear y{};
+    y.baseOffset = -static_cast<int32_t>(info.Bias) * 60;
+    y.rules.standardOffset = y.baseOffset;
+    if (!summerAllowed || info.DaylightDate.wMonth == 0 || info.StandardDate.wMonth == 0)
+        return y;
+    y.rules.hasSummer = true;
+    y.rules.standardOffset = -static_cast<int32_t>(info.Bias + info.StandardBias) * 60;
+    y.rules.summerOffset = -static_cast<int32_t>(info.Bias + info.DaylightBias) * 60;
+    y.rules.start = dayRuleOf(info.DaylightDate, year);
+    y.rules.end = dayRuleOf(info.StandardDate, year);
+    return y;
 }
 
-SYSTEMTIME localOf(const SYSTEMTIME &utc, DWORD year)
-{
-    SYSTEMTIME local = utc;
-    SystemTimeToTzSpecificLocalTime(&rulesOf(year), &utc, &local);
-    return local;
-}
+class WindowsZone final : public Zone {
+public:
+    explicit WindowsZone(const ZoneIdentity &id) : identity_(id) { load(); }
+
+    const ZoneIdentity &identity() const { return identity_; }
+
+    int32_t offsetAt(int64_t utcSeconds) const override
+    {
+        // A year's rules hold for that local year: at New Year the UTC
+        // year's rules give way to those of the local year.
+        const int64_t utcYear = yearOfSeconds(utcSeconds);
+        const int32_t offset = offsetIn(utcYear, utcSeconds);
+        const int64_t localYear = yearOfSeconds(utcSeconds + offset);
+        return localYear == utcYear ? offset : offsetIn(localYear, utcSeconds);
+    }
+
+    int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override
+    {
+        int n = 0;
+        const auto add = [&](int32_t offset) {
+            if (std::find(offsets, offsets + n, offset) == offsets + n)
+                offsets[n++] = offset;
+        };
+        for (int64_t year = yearOfSeconds(from) - 1; year <= yearOfSeconds(to) + 1; ++year) {
+            const WindowsYear &y = yearFor(year);
+            add(y.rules.standardOffset);
+            if (y.rules.hasSummer)
+                add(y.rules.summerOffset);
+        }
+        return n;
+    }
+
+private:
+    void load()
+    {
+        DYNAMIC_TIME_ZONE_INFORMATION &zone = identity_.zone;
+        const bool summerAllowed = !(identity_.dynamic && zone.DynamicDaylightTimeDisabled);
+        TIME_ZONE_INFORMATION present{};
+        GetTimeZoneInformation(&present);
+        if (identity_.dynamic && vistaCalls().yearRules) {
+            firstYear_ = entryYear(zone.TimeZoneKeyName, L"FirstEntry", 0);
+            const DWORD last = entryYear(zone.TimeZoneKeyName, L"LastEntry", 0);
+            if (firstYear_ != 0 && last >= firstYear_ && last - firstYear_ < 1000) {
+                for (DWORD year = firstYear_; year <= last; ++year) {
+                    TIME_ZONE_INFORMATION info{};
+                    if (!vistaCalls().yearRules(static_cast<USHORT>(year), &zone, &info))
+                        info = present;
+                    years_.push_back(windowsYearOf(info, year, summerAllowed));
+                }
+                return;
+            }
+            // No entries: the year's own rules, the same for every year.
+            TIME_ZONE_INFORMATION info{};
+            if (vistaCalls().yearRules(2000, &zone, &info))
+                present = info;
+        }
+        firstYear_ = 2000;
+        years_.push_back(windowsYearOf(present, firstYear_, summerAllowed));
+    }
+
+    const WindowsYear &yearFor(int64_t year) const
+    {
+        const int64_t index = std::clamp<int64_t>(year - firstYear_, 0,
+                                                  static_cast<int64_t>(years_.size()) - 1);
+        return years_[static_cast<size_t>(index)];
+    }
+
+    int32_t offsetIn(int64_t year, int64_t utcSeconds) const
+    {
+        const WindowsYear &y = yearFor(year);
+        return offsetUnder(y.rules, yearOfSeconds(utcSeconds + y.baseOffset), utcSeconds);
+    }
+
+    ZoneIdentity identity_;
+    DWORD firstYear_ = 0;
+    std::vector<WindowsYear> years_;
+};
+
+std::mutex g_lock;
+std::shared_ptr<const WindowsZone> g_zone;
+DWORD g_checkedAt = 0;
 
 } // namespace
 
-void followLocalZone()
+// GetTickCount wraps every 49.7 days; the unsigned difference does not care.
+ZoneReading readLocalZone()
 {
-    DYNAMIC_TIME_ZONE_INFORMATION now{};
-    GetDynamicTimeZoneInformation(&now);
-    if (t_zone.year != 0 && std::memcmp(&now, &t_zone.zone, sizeof now) == 0)
-        return;
-    t_zone.zone = now;
-    t_zone.firstYear = entryYear(now.TimeZoneKeyName, L"FirstEntry", 1);
-    t_zone.lastYear = std::max(t_zone.firstYear, entryYear(now.TimeZoneKeyName, L"LastEntry", 30827));
-    t_zone.year = 0;
-}
-
-// A year's rules hold for that local year: at New Year the UTC year's rules
-// give way to those of the local year.
-LocalReading localReadingAt(int64_t utcSeconds)
-{
-    const SYSTEMTIME utc = systemTimeOf(utcSeconds);
-    SYSTEMTIME local = localOf(utc, utc.wYear);
-    if (local.wYear != utc.wYear)
-        local = localOf(utc, local.wYear);
-    const CivilTime fields{local.wYear, local.wMonth, local.wDay,
-                           local.wHour, local.wMinute, local.wSecond};
-    return {fields, static_cast<int32_t>(secondsAsIfUtc(fields) - utcSeconds)};
+    const std::lock_guard<std::mutex> hold(g_lock);
+    const DWORD now = GetTickCount();
+    if (!g_zone || now - g_checkedAt >= 1000) {
+        g_checkedAt = now;
+        const ZoneIdentity id = currentIdentity();
+        if (!g_zone || !sameIdentity(id, g_zone->identity()))
+            g_zone = std::make_shared<const WindowsZone>(id);
+    }
+    return g_zone;
 }
 
 } // namespace mf

@@ -8,8 +8,8 @@ extern "C" {
 void GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
              int32_t *hour, int32_t *minute, int32_t *second)
 {
-    mf::followLocalZone();
-    mf::storeFields(mf::localReadingAt(int64_t{stamp}).fields, year, month, day, hour, minute,
+    const mf::ZoneReading zone = mf::readLocalZone();
+    mf::storeFields(mf::localFieldsAt(*zone, int64_t{stamp}), year, month, day, hour, minute,
                     second);
 }
 

@@ -16,8 +16,8 @@ void GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
                 int32_t *hour, int32_t *minute, int32_t *second)
 {
     const int64_t now = mf::presentUtcSecond();
-    mf::followLocalZone();
-    mf::storeFields(mf::localReadingAt(now).fields, year, month, day, hour, minute, second);
+    const mf::ZoneReading zone = mf::readLocalZone();
+    mf::storeFields(mf::localFieldsAt(*zone, now), year, month, day, hour, minute, second);
 }
 
 int32_t SETSYSTIME(int32_t year, int32_t month, int32_t day,

@@ -23,9 +23,9 @@ bool setLocalClock(const ClockFields &fields)
 {
     if (!fieldsInRange(fields))
         return false;
-    followLocalZone();
+    const ZoneReading zone = readLocalZone();
     const std::optional<int64_t> utc = firstUtcSecondShowing(
-        {fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second});
+        *zone, {fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second});
     return utc && writeRealtimeClock(*utc);
 }
 

@@ -1,6 +1,8 @@
 #include "MacroFunction.h"
 
-#include <cmath>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -59,30 +61,220 @@ int32_t decimalTerm(int digit, int place)
     return (term < INT16_MIN || term > INT16_MAX) ? INT16_MIN : term;
 }
 
-// The digits of text[start, count) read as one integer, with the number of
-// characters after the last point; false at any other character.
-bool readDigits(const uint8_t *text, int32_t start, int32_t count, long double *sum,
-                int32_t *decimals)
+// ASCII2FLOAT's digits form one integer N and the decimals a power 10^d;
+// N / 10^d is rounded once to the nearest float, ties to even, in exact
+// integer arithmetic: the result never depends on the floating-point unit's
+// precision or rounding. An N of more than kMostDigits significant digits
+// counts as infinite.
+constexpr int32_t kMostDigits = 4932;
+
+// An unsigned integer of up to kWords 32-bit words, low word first: room
+// for 10^(kMostDigits + 46) and shifts of a few hundred bits.
+class Natural {
+public:
+    static constexpr int kWords = 560;
+
+    Natural() = default;
+    // Only the words in use are copied: most numbers are short.
+    Natural(const Natural &other) : used_(other.used_)
+    {
+        std::copy(other.word_, other.word_ + used_, word_);
+    }
+    Natural &operator=(const Natural &other)
+    {
+        used_ = other.used_;
+        std::copy(other.word_, other.word_ + used_, word_);
+        return *this;
+    }
+
+    bool isZero() const { return used_ == 0; }
+
+    int bitLength() const
+    {
+        return used_ == 0 ? 0 : (used_ - 1) * 32 + static_cast<int>(std::bit_width(word_[used_ - 1]));
+    }
+
+    // this = this * factor + add
+    void multiplyAdd(uint32_t factor, uint32_t add)
+    {
+        uint64_t carry = add;
+        for (int i = 0; i < used_; ++i) {
+            const uint64_t part = uint64_t{word_[i]} * factor + carry;
+            word_[i] = static_cast<uint32_t>(part);
+            carry = part >> 32;
+        }
+        if (carry != 0)
+            word_[used_++] = static_cast<uint32_t>(carry);
+    }
+
+    void shiftLeft(int bits)
+    {
+        if (used_ == 0 || bits == 0)
+            return;
+        const int words = bits / 32;
+        const int rest = bits % 32;
+        word_[used_ + words] = 0;
+        for (int i = used_ - 1; i >= 0; --i) {
+            const uint64_t part = uint64_t{word_[i]} << rest;
+            word_[i + words + 1] |= static_cast<uint32_t>(part >> 32);
+            word_[i + words] = static_cast<uint32_t>(part);
+        }
+        for (int i = 0; i < words; ++i)
+            word_[i] = 0;
+        used_ += words + 1;
+        trim();
+    }
+
+    void shiftRightOne()
+    {
+        for (int i = 0; i < used_; ++i)
+            word_[i] = (word_[i] >> 1) | (i + 1 < used_ ? word_[i + 1] << 31 : 0u);
+        trim();
+    }
+
+    bool fitsIn64() const { return used_ <= 2; }
+    uint64_t low64() const
+    {
+        return used_ == 0 ? 0 : used_ == 1 ? word_[0] : (uint64_t{word_[1]} << 32) | word_[0];
+    }
+
+    friend int compare(const Natural &a, const Natural &b)
+    {
+        if (a.used_ != b.used_)
+            return a.used_ < b.used_ ? -1 : 1;
+        for (int i = a.used_ - 1; i >= 0; --i)
+            if (a.word_[i] != b.word_[i])
+                return a.word_[i] < b.word_[i] ? -1 : 1;
+        return 0;
+    }
+
+    // this -= other, other not larger
+    void subtract(const Natural &other)
+    {
+        int64_t borrow = 0;
+        for (int i = 0; i < used_; ++i) {
+            const int64_t part = int64_t{word_[i]} - (i < other.used_ ? other.word_[i] : 0u) - borrow;
+            word_[i] = static_cast<uint32_t>(part);
+            borrow = part < 0 ? 1 : 0;
+        }
+        trim();
+    }
+
+private:
+    void trim()
+    {
+        while (used_ > 0 && word_[used_ - 1] == 0)
+            --used_;
+    }
+
+    uint32_t word_[kWords + 1];
+    int used_ = 0;
+};
+
+// The text's digits and points: N, its significant digits and the digits
+// after the last point. False at any other character.
+struct Digits {
+    Natural value;
+    int32_t significant = 0;
+    int32_t decimals = 0;
+};
+
+bool readDigits(const uint8_t *text, int32_t start, int32_t count, Digits *digits)
 {
+    uint32_t chunk = 0; // up to nine digits not yet in value
+    uint32_t scale = 1;
     for (int32_t i = start; i < count; ++i) {
         const uint8_t c = text[i];
-        if (c == '.')
-            *decimals = count - 1 - i;
-        else if (c >= '0' && c <= '9')
-            *sum = *sum * 10 + (c - '0');
-        else
+        if (c == '.') {
+            digits->decimals = count - 1 - i;
+            continue;
+        }
+        if (c < '0' || c > '9')
             return false;
+        if (digits->significant == 0 && c == '0' && chunk == 0)
+            continue; // a leading zero changes nothing
+        if (++digits->significant > kMostDigits)
+            continue; // infinite already; the rest is only checked
+        chunk = chunk * 10 + static_cast<uint32_t>(c - '0');
+        scale *= 10;
+        if (scale == 1000000000u) {
+            digits->value.multiplyAdd(scale, chunk);
+            chunk = 0;
+            scale = 1;
+        }
     }
+    if (scale != 1)
+        digits->value.multiplyAdd(scale, chunk);
     return true;
 }
 
-// One division by ten per decimal; zero and infinity no longer change, so
-// the loop may stop there.
-long double shiftPoint(long double value, int32_t decimals)
+constexpr uint32_t kInfinityBits = 0x7F800000u;
+
+// floor(n / (power * 2^e)), below 2^24, and how the remainder compares
+// with half the divisor (-1, 0, 1).
+struct Quotient {
+    uint32_t value;
+    int half;
+};
+
+Quotient quotientOf(const Natural &n, const Natural &power, int e)
 {
-    for (; decimals > 0 && value != 0 && std::isfinite(value); --decimals)
-        value /= 10;
-    return value;
+    Natural a = n;
+    Natural b = power;
+    a.shiftLeft(e < 0 ? -e : 0);
+    b.shiftLeft(e > 0 ? e : 0);
+    if (a.fitsIn64() && b.fitsIn64()) { // most texts: native division
+        const uint64_t x = a.low64();
+        const uint64_t y = b.low64();
+        const uint64_t rest = x % y;
+        return {static_cast<uint32_t>(x / y), rest > y - rest ? 1 : rest == y - rest ? 0 : -1};
+    }
+    // One bit at a time; a keeps the remainder.
+    uint32_t q = 0;
+    Natural step = b;
+    step.shiftLeft(23);
+    for (int bit = 23; bit >= 0; --bit) {
+        if (compare(a, step) >= 0) {
+            a.subtract(step);
+            q |= 1u << bit;
+        }
+        step.shiftRightOne();
+    }
+    a.shiftLeft(1);
+    return {q, compare(a, b)};
+}
+
+// The bits of n / 10^decimals rounded to the nearest float, ties to even.
+uint32_t nearestFloatBits(const Natural &n, int32_t significant, int32_t decimals)
+{
+    if (n.isZero())
+        return 0;
+    // Below 10^-46, under half the smallest float; from 10^39, past the largest.
+    if (significant > kMostDigits || significant - decimals > 39)
+        return kInfinityBits;
+    if (significant - decimals < -46)
+        return 0;
+    Natural power;
+    power.multiplyAdd(0, 1);
+    int32_t left = decimals;
+    for (; left >= 9; left -= 9)
+        power.multiplyAdd(1000000000u, 0);
+    static constexpr uint32_t kPowers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                            10000000, 100000000};
+    power.multiplyAdd(kPowers[left], 0);
+
+    // value = q * 2^e with q of 24 bits (fewer below the normal range):
+    // this e gives a q in (2^22, 2^24), one less a q in [2^23, 2^24).
+    int e = n.bitLength() - power.bitLength() - 23;
+    Quotient q = quotientOf(n, power, e);
+    if (q.value < (1u << 23) && e > -149)
+        q = quotientOf(n, power, --e);
+    if (e < -149)
+        q = quotientOf(n, power, e = -149);
+    const uint32_t rounded = q.value + ((q.half > 0 || (q.half == 0 && (q.value & 1u))) ? 1 : 0);
+    // A q of 2^24 after rounding carries into the exponent by itself.
+    const uint32_t bits = (static_cast<uint32_t>(e + 149) << 23) + rounded;
+    return bits >= kInfinityBits ? kInfinityBits : bits;
 }
 
 } // namespace
@@ -117,21 +309,17 @@ int32_t ASCII2DEC(uint8_t *text, int32_t count)
     return sum;
 }
 
-// Long double holds the digits exactly up to 2^64 on x86 and keeps texts of
-// up to about 4930 significant digits finite; the one rounding to float is
-// the last step.
 float ASCII2FLOAT(const uint8_t *text, int32_t count)
 {
     if (!text || count <= 0)
         return 0.0f;
     const bool negative = text[0] == '-';
     const int32_t start = (negative || text[0] == '+') ? 1 : 0;
-    long double sum = 0;
-    int32_t decimals = 0;
-    if (!readDigits(text, start, count, &sum, &decimals))
+    Digits digits;
+    if (!readDigits(text, start, count, &digits))
         return 0.0f;
-    const long double value = shiftPoint(sum, decimals);
-    return static_cast<float>(negative ? -value : value);
+    const uint32_t magnitude = nearestFloatBits(digits.value, digits.significant, digits.decimals);
+    return std::bit_cast<float>(magnitude | (negative ? 0x80000000u : 0u));
 }
 
 } // extern "C"

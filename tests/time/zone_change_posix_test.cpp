@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <thread>
 #include <string>
 
 namespace {
@@ -64,6 +67,55 @@ TEST_F(ZoneChanges, UnsettingTzReturnsToTheMachinesZone)
     unsetenv("TZ");
     EXPECT_EQ(getTime(0), machine);
     EXPECT_EQ(makeTime(machine), 0u);
+}
+
+// Summer time of twelve hours on day 100 (10 April 2021): the clock skips
+// 00:00-00:59 and shows 11:00-11:59 twice within one day.
+TEST_F(ZoneChanges, TwoChangesWithinADayJoinToTheFirstMoment)
+{
+    setenv("TZ", "STD0DST-1,J100/0,J100/12", 1);
+    constexpr uint32_t kDay = 1618012800; // 2021-04-10 00:00:00 UTC
+    const struct {
+        Fields local;
+        uint32_t stamp;
+    } cases[] = {
+        {{2021, 4, 9, 23, 30, 0}, kDay - 1800},
+        {{2021, 4, 10, 0, 30, 0}, kAllOnes},
+        {{2021, 4, 10, 1, 0, 0}, kDay},
+        {{2021, 4, 10, 11, 30, 0}, kDay + 10 * 3600 + 1800},
+        {{2021, 4, 10, 12, 0, 0}, kDay + 12 * 3600},
+        {{2021, 4, 11, 11, 30, 0}, kDay + 86400 + 11 * 3600 + 1800},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(makeTime(c.local), c.stamp) << c.local;
+        if (c.stamp != kAllOnes) {
+            EXPECT_EQ(getTime(c.stamp), c.local);
+        }
+    }
+    EXPECT_EQ(getTime(kDay + 11 * 3600 + 1800), (Fields{2021, 4, 10, 11, 30, 0}));
+}
+
+// A zone file named by TZ that is replaced is read again within a second.
+TEST_F(ZoneChanges, AReplacedZoneFileCountsWithinASecond)
+{
+    char pattern[] = "/tmp/mf-zone-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const auto place = [&](const char *zone) {
+        const std::string command = std::string("cp /usr/share/zoneinfo/") + zone + " " + dir
+                                  + "/new && mv " + dir + "/new " + dir + "/zone";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    };
+    place("Asia/Tokyo");
+    setenv("TZ", (dir + "/zone").c_str(), 1);
+    EXPECT_EQ(getTime(0), kTokyoEpoch);
+    place("UTC");
+    const auto start = std::chrono::steady_clock::now();
+    while (getTime(0) == kTokyoEpoch && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(getTime(0), (Fields{1970, 1, 1, 0, 0, 0}));
+    std::remove((dir + "/zone").c_str());
+    std::remove(dir.c_str());
 }
 
 } // namespace

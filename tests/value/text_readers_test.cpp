@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -157,6 +159,9 @@ TEST(TextReaders, FloatTable)
         {"16777217", 8, 16777216.0f},                     {"12\0"s, 3, 0.0f},
         {"-1" + std::string(39, '0'), 41, -inf},          {"1+", 2, 0.0f},
         {"-12.5", -1, 0.0f},    {"-12.5", 0, 0.0f},
+        // Ties go to the even float; a hair above a tie goes up.
+        {"16777219", 8, 16777220.0f},                     {"16777217.000000000001", 21, 16777218.0f},
+        {"0.00000000000000000000000000000000000000000000140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125", 147, 1.0e-45f},
     };
     for (const auto &c : cases)
         EXPECT_EQ(std::bit_cast<uint32_t>(ASCII2FLOAT(bytesOf(c.text).data(), c.count)),
@@ -173,11 +178,62 @@ TEST(TextReaders, FloatTextIsReadOnly)
     EXPECT_EQ(copy, text);
 }
 
+// Plain decimal texts of up to 40 digits give the correctly rounded float,
+// as the C library's strtof reads them.
+TEST(TextReaders, FloatsMatchTheCorrectlyRoundedReading)
+{
+    std::mt19937 random(9);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const size_t digits = 1 + random() % 40;
+        const size_t point = random() % (digits + 1);
+        for (size_t k = 0; k < digits; ++k) {
+            if (k == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        const float expected = std::strtof(text.c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<uint32_t>(ASCII2FLOAT(bytesOf(text).data(),
+                                                      static_cast<int32_t>(text.size()))),
+                  std::bit_cast<uint32_t>(expected))
+            << text;
+    }
+}
+
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+uint16_t controlWord()
+{
+    uint16_t word = 0;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void setControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// x87 arithmetic rounds to the precision the control word names: 53 bits
+// (0x27F, a Windows process's start) or 64 (0x37F, a MinGW program's). The
+// reading must not depend on it.
+TEST(TextReaders, FloatReadingIgnoresTheX87ControlWord)
+{
+    const std::string texts[] = {"16777217.000000000001", "0.1", "3.14", "-12.5",
+                                 "123456789.123456789", "0.000000000000000000000000000000000000012"};
+    const uint16_t saved = controlWord();
+    for (const auto &text : texts) {
+        uint32_t bits[2];
+        for (int i = 0; i < 2; ++i) {
+            setControlWord(i == 0 ? 0x27F : 0x37F);
+            bits[i] = std::bit_cast<uint32_t>(
+                ASCII2FLOAT(bytesOf(text).data(), static_cast<int32_t>(text.size())));
+        }
+        setControlWord(saved);
+        EXPECT_EQ(bits[0], bits[1]) << text;
+        EXPECT_EQ(bits[0], std::bit_cast<uint32_t>(std::strtof(text.c_str(), nullptr))) << text;
+    }
+}
+#endif
+
 TEST(TextReaders, FloatTextsBeyondDoubleRangeStayFinite)
 {
-    using Wide = std::numeric_limits<long double>;
-    if (Wide::max_exponent10 <= std::numeric_limits<double>::max_exponent10)
-        GTEST_SKIP() << "long double is no wider than double here";
     // 1 and 400 zeros, the point after the 1: the sum passes 10^308.
     const Bytes one = bytesOf("1." + std::string(400, '0'));
     EXPECT_EQ(ASCII2FLOAT(one.data(), static_cast<int32_t>(one.size())), 1.0f);

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,10 @@ TEST(TextWriters, FloatTable)
         {FLT_TRUE_MIN, "0.000000"},
         {0.0000005f, "0.000000"},
         {1.5e-6f, "0.000002"},
+        // Exact ties at the sixth decimal go to the even digit.
+        {0.0078125f, "0.007812"},
+        {0.0234375f, "0.023438"},
+        {-1.0078125f, "-1.007812"},
     };
     for (const auto &c : cases) {
         Output out;
@@ -115,6 +123,51 @@ TEST(TextWriters, FloatTable)
             << c.text;
         EXPECT_EQ(out.text(), c.text);
         EXPECT_TRUE(out.untouchedAfterText()) << c.text;
+    }
+}
+
+// Every 16-bit value and every width of the decimal writer, and the hex
+// writer, against the C library's own formatting.
+TEST(TextWriters, IntegersMatchTheCLibrary)
+{
+    for (int32_t value = 0; value <= 0xFFFF; ++value) {
+        char expected[48];
+        Output out;
+        std::snprintf(expected, sizeof expected, "%x", static_cast<unsigned>(value));
+        ASSERT_EQ(HEX2ASCII(out.data(), value), static_cast<int32_t>(std::strlen(expected)));
+        ASSERT_EQ(out.text(), expected);
+        for (int32_t width = -32; width <= 32; width += (value % 97 == 0 ? 1 : 11)) {
+            Output dec;
+            std::snprintf(expected, sizeof expected, "%*d", width, value);
+            DEC2ASCII(dec.data(), value, width);
+            ASSERT_EQ(dec.text(), expected) << value << " width " << width;
+            ASSERT_TRUE(dec.untouchedAfterText());
+        }
+    }
+}
+
+// Floats of every exponent, their neighbours and random bit patterns,
+// against the C library's "%f".
+TEST(TextWriters, FloatsMatchTheCLibrary)
+{
+    std::mt19937 random(21);
+    std::vector<uint32_t> patterns;
+    for (uint32_t biased = 0; biased < 255; ++biased)
+        for (uint32_t low : {0u, 1u, 0x400000u, 0x7FFFFFu})
+            patterns.push_back(biased << 23 | low);
+    for (int i = 0; i < 200000; ++i)
+        patterns.push_back(static_cast<uint32_t>(random()) & 0x7FFFFFFFu);
+    for (uint32_t bits : patterns) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+            const float value = std::bit_cast<float>(bits | sign);
+            if (!std::isfinite(value))
+                continue;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
+            Output out;
+            ASSERT_EQ(FLOAT2ASCII(out.data(), value), static_cast<int32_t>(std::strlen(expected)));
+            ASSERT_EQ(out.text(), expected) << std::hex << (bits | sign);
+        }
     }
 }
 

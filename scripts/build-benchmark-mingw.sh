@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Cross-build Google Benchmark (from Debian's `benchmark` source package) for
+# 32-bit Windows with the i686 MinGW posix-threads compilers, once per
+# machine. Result: a cached prefix outside the work tree, printed as the last
+# line; CMake finds it with -Dbenchmark_DIR=<prefix>/lib/cmake/benchmark.
+#   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
+set -euo pipefail
+
+[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
+
+CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
+PREFIX=$CACHE/benchmark-mingw-i686
+STAMP=$PREFIX/.macrofunction-benchmark-complete
+APT=(apt-get -o DPkg::Lock::Timeout=900)
+log() { echo "build-benchmark-mingw: $*" >&2; }
+
+if [ -f "$STAMP" ]; then echo "$PREFIX"; exit 0; fi
+
+export DEBIAN_FRONTEND=noninteractive
+missing=()
+for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+           binutils-mingw-w64-i686 dpkg-dev; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+    log "installing ${missing[*]}"
+    "${APT[@]}" update -qq
+    "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+mkdir -p "$CACHE"
+WORK=$(mktemp -d "$CACHE/benchmark-build.XXXXXX")
+
+# Temporary deb-src entry, derived from the machine's own Debian sources so
+# the same mirror and suites serve it; removed again on any exit.
+SRCLIST=/etc/apt/sources.list.d/macrofunction-benchmark-src.sources
+cleanup() {
+    if [ -e "$SRCLIST" ]; then
+        rm -f "$SRCLIST"
+        "${APT[@]}" update -qq || true
+    fi
+}
+trap 'cleanup; [ -f "$STAMP" ] && rm -rf "$WORK"' EXIT  # kept on failure, to look into
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$SRCLIST"
+else
+    cat >"$SRCLIST" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+fi
+"${APT[@]}" update -qq
+log "fetching the benchmark source package"
+chown _apt "$WORK" 2>/dev/null || true   # lets apt download sandboxed
+(cd "$WORK" && "${APT[@]}" source -qq benchmark >&2)
+cleanup
+
+SRC=$(ls -d "$WORK"/benchmark-*/ | head -1)
+SRC=${SRC%/}
+log "building $(basename "$SRC") -> $PREFIX"
+
+# A toolchain of its own: the project's file also looks for Qt.
+cat >"$WORK/toolchain.cmake" <<'EOF'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+EOF
+rm -rf "$PREFIX"
+# No git tags in a source package: 0.0.0 makes the project take its own version.
+cmake -S "$SRC" -B "$WORK/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DGIT_VERSION=0.0.0 -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF \
+    >"$WORK/configure.log" 2>&1 || { tail -40 "$WORK/configure.log" >&2; exit 1; }
+cmake --build "$WORK/build" -j "${MF_JOBS:-8}" >"$WORK/build.log" 2>&1 ||
+    { grep -m20 -B3 -A5 'rror' "$WORK/build.log" >&2 || tail -40 "$WORK/build.log" >&2; exit 1; }
+cmake --install "$WORK/build" >"$WORK/install.log" 2>&1 || { tail -40 "$WORK/install.log" >&2; exit 1; }
+[ -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ] || { log "no CMake package in $PREFIX"; exit 1; }
+echo "$(basename "$SRC") ($(dpkg-parsechangelog -l "$SRC/debian/changelog" -S Version)) built $(date -u +%FT%TZ)" >"$STAMP"
+echo "$PREFIX"
