@@ -2,7 +2,7 @@
 #include "ethernet/client/library_pin.h"
 
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 namespace mf {
@@ -91,7 +91,8 @@ bool Courier::ensureRunning()
         return false;
     try {
         std::thread([this] { run(); }).detach();
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
+        // No thread (or no memory for one): the calls push the backlog.
         return false;
     }
     running_ = true;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <memory>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 namespace mf {
@@ -52,7 +52,8 @@ bool startLookup(const std::shared_ptr<Lookup> &lookup, Deadline deadline)
             lookupPlaces().release();
         }).detach();
         return true;
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
+        // No thread, or no memory for one.
         places.release();
         return false;
     }
