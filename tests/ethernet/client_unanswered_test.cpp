@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace mftest {
@@ -153,6 +156,44 @@ TEST_F(UnansweredConnection, ReplacedConnectionGivesUpOnAPeerThatTakesNothing)
         EXPECT_FALSE(deaf.waitEnded(seconds(9))) << "gave up before its 10 s";
         EXPECT_TRUE(deaf.waitEnded(seconds(20))) << "still waits for the peer";
         EXPECT_LT(steady_clock::now() - replaced, seconds(30));
+    });
+}
+
+// Context switches of every thread of the process so far.
+long contextSwitches()
+{
+    long total = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    closedir(tasks);
+    return total;
+}
+
+// Bytes waiting for a peer that takes nothing wake nobody: the library
+// waits on the system for the peer, with no timer ticking meanwhile.
+TEST_F(UnansweredConnection, AStalledPeerWakesNoThreadWhileBytesWait)
+{
+    DeafPeer deaf;
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
+        deaf.accept();
+        const QByteArray chunk(1 << 20, 's');
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(write(chunk), chunk.size());
+        const long before = contextSwitches();
+        std::this_thread::sleep_for(seconds(1));
+        // A 2 ms tick alone would make 500.
+        EXPECT_LT(contextSwitches() - before, 100) << "something wakes while the peer stalls";
     });
 }
 
