@@ -40,6 +40,7 @@ public:
     // The library never closes its current connection: end it from here.
     ~EchoPeer()
     {
+       
         stopping_ = true;
         plain::shutdownBoth(listener_);
         plain::closeSocket(plain::connectLoopback(port_)); // wakes a waiting accept
@@ -209,9 +210,9 @@ void InitEthernetHeap(benchmark::State &state)
 void registerAll(const char *prefix)
 {
     const std::string p = prefix;
-    benchmark::RegisterBenchmark((p + "RoundTrip64").c_str(), RoundTrip64)->Iterations(20000);
+    benchmark::RegisterBenchmark((p + "RoundTrip64").c_str(), RoundTrip64)->Iterations(5000);
     benchmark::RegisterBenchmark((p + "CountsEthernet").c_str(), CountsEthernetCall)
-        ->Iterations(2000);
+        ->Iterations(500);
     // Bounded: each connection leaves a port in TIME_WAIT for a minute.
     benchmark::RegisterBenchmark((p + "InitEthernet").c_str(), InitEthernetCall)
         ->Unit(benchmark::kMicrosecond)
@@ -252,5 +253,8 @@ int main(int argc, char **argv)
     macro.join();
     benchmark::RunSpecifiedBenchmarks(&console, "^App/(" + filter + ")");
     benchmark::Shutdown();
+    // The library's connection ends once replaced: a peer's receive that
+    // waits on it may not wake for a shutdown from another thread (Wine).
+    InitEthernet("127.0.0.1", 0);
     return 0;
 }
