@@ -23,6 +23,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -207,6 +208,27 @@ void InitEthernetHeap(benchmark::State &state)
         static_cast<double>(growth) / static_cast<double>(state.iterations());
 }
 
+// The file that --benchmark_out names; empty without one.
+std::string outputFile(int argc, char **argv)
+{
+    const std::string flag = "--benchmark_out=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(flag, 0) == 0)
+            return std::string(argv[i]).substr(flag.size());
+    return {};
+}
+
+// Each run rewrites the output file: the first run's goes beside it, as
+// another JSON file in the same folder.
+void keepFirstOutput(const std::string &file)
+{
+    if (file.empty())
+        return;
+    const std::string::size_type slash = file.find_last_of("/\\");
+    const std::string::size_type at = slash == std::string::npos ? 0 : slash + 1;
+    std::rename(file.c_str(), (file.substr(0, at) + "macro-" + file.substr(at)).c_str());
+}
+
 void registerAll(const char *prefix)
 {
     const std::string p = prefix;
@@ -234,6 +256,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("Macro/InitEthernetHeap", InitEthernetHeap)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(100000);
+    const std::string output = outputFile(argc, argv);
     // The application keeps its own argc and argv; the benchmark edits these.
     int benchArgc = argc;
     std::vector<char *> benchArgv(argv, argv + argc + 1);
@@ -251,6 +274,7 @@ int main(int argc, char **argv)
     });
     app.exec();
     macro.join();
+    keepFirstOutput(output);
     benchmark::RunSpecifiedBenchmarks(&console, "^App/(" + filter + ")");
     benchmark::Shutdown();
     // The library's connection ends once replaced: a peer's receive that
