@@ -57,8 +57,8 @@
  *   ends;
  * - one thread for each host name that InitEthernet looks up, at most 4
  *   alive at once; each ends when the system's lookup does.
- * The courier and the client calls share a lock that either holds only for
- * a few system calls that do not block.
+ * The courier and the client calls share a lock that either holds only
+ * while it copies bytes or hands them to sends that do not block.
  *
  * Unloading
  * ---------

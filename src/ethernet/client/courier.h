@@ -3,7 +3,7 @@
 // the peer takes it, and finishes each replaced connection: what
 // writeEthernet accepted, then the end, then the peer's own end. The calls
 // never wait for it; the two meet only under a lock that either side holds
-// for a few system calls that do not block. It starts with the first
+// while it copies bytes or hands them to sends that do not block. It starts with the first
 // backlog or replaced connection and then waits on the system for as long
 // as the process lives.
 #ifndef MF_ETHERNET_CLIENT_COURIER_H
