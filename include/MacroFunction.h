@@ -388,6 +388,10 @@ MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
  * reported. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
 
+/* Copies the received bytes, at most 65535 per call, into buffer; any more
+ * stay waiting for the next call. Give it 65535 bytes of room, or at least
+ * what CountsEthernet last reported plus what may arrive since.
+ * Result: bytes copied (0: buffer untouched); -1 when there is no socket. */
 MF_EXPORT int32_t MF_CALL readEthernet(uint8_t *buffer);
 
 /* Discards the received bytes. Result: 1; 0 when there is no socket. */

@@ -29,13 +29,17 @@ bool Courier::write(Connection &connection, const char *data, int64_t n)
         return true;
     if (!connection.unsent().empty())
         pushLocked(connection);
-    if (held_.load() + n > kHeldLimit)
+    UnsentBytes &unsent = connection.unsent();
+    // Room first: a write that cannot be kept sends nothing.
+    if (held_.load() + n > kHeldLimit || !unsent.reserve(n))
         return false;
     // Bytes go after those still waiting, never past them.
-    const int64_t sent = connection.unsent().empty() ? connection.sendDirect(data, n) : 0;
-    if (sent == n || connection.sendingBroken())
+    const int64_t sent = unsent.empty() ? connection.sendDirect(data, n) : 0;
+    if (sent == n || connection.sendingBroken()) {
+        unsent.releaseRoom();
         return true;
-    if (!connection.unsent().append(data + sent, n - sent))
+    }
+    if (!unsent.append(data + sent, n - sent))
         return false;
     held_ += n - sent;
     const bool watched = backlogged_ == &connection;

@@ -6,37 +6,44 @@
 
 namespace mf {
 
+bool UnsentBytes::reserve(int64_t n)
+{
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().end >= n)
+        return true;
+    Block block;
+    block.capacity = std::max(n, kBlock);
+    block.bytes.reset(new (std::nothrow) char[static_cast<std::size_t>(block.capacity)]);
+    if (!block.bytes)
+        return false;
+    try {
+        // An empty block ahead of the new one would stand in front of the
+        // bytes.
+        if (!blocks_.empty() && blocks_.back().begin == blocks_.back().end)
+            blocks_.back() = std::move(block);
+        else
+            blocks_.push_back(std::move(block));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void UnsentBytes::releaseRoom()
+{
+    while (!blocks_.empty() && blocks_.back().begin == blocks_.back().end &&
+           (blocks_.size() > 1 || blocks_.back().capacity > kBlock))
+        blocks_.pop_back();
+}
+
 bool UnsentBytes::append(const char *data, int64_t n)
 {
     if (n <= 0)
         return true;
-    int64_t room = blocks_.empty() ? 0 : blocks_.back().capacity - blocks_.back().end;
-    const int64_t intoLast = std::min(room, n);
-    const int64_t rest = n - intoLast;
-    if (rest > 0) {
-        Block block;
-        block.capacity = std::max(rest, kBlock);
-        block.bytes.reset(new (std::nothrow) char[static_cast<std::size_t>(block.capacity)]);
-        if (!block.bytes)
-            return false;
-        try {
-            blocks_.push_back(std::move(block));
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-    }
-    // The new block, if any, is last now: the first part goes into the one
-    // before it.
-    if (intoLast > 0) {
-        Block &last = blocks_[blocks_.size() - (rest > 0 ? 2 : 1)];
-        std::memcpy(last.bytes.get() + last.end, data, static_cast<std::size_t>(intoLast));
-        last.end += intoLast;
-    }
-    if (rest > 0) {
-        Block &last = blocks_.back();
-        std::memcpy(last.bytes.get(), data + intoLast, static_cast<std::size_t>(rest));
-        last.end = rest;
-    }
+    if (!reserve(n))
+        return false;
+    Block &last = blocks_.back();
+    std::memcpy(last.bytes.get() + last.end, data, static_cast<std::size_t>(n));
+    last.end += n;
     size_ += n;
     return true;
 }
@@ -58,7 +65,11 @@ void UnsentBytes::dropFront(int64_t n)
     Block &first = blocks_.front();
     first.begin += n;
     size_ -= n;
-    if (first.begin == first.end)
+    if (first.begin != first.end)
+        return;
+    if (blocks_.size() == 1 && first.capacity == kBlock)
+        first.begin = first.end = 0;
+    else
         blocks_.pop_front();
 }
 

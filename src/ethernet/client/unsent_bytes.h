@@ -1,6 +1,9 @@
 // Private to the library: bytes that writeEthernet accepted and the system
 // has not taken yet, in order, in blocks of at least kBlock bytes so that
-// many small writes to a stalled peer cost no more than their bytes.
+// many small writes to a stalled peer cost no more than their bytes. Room
+// is reserved before a write sends anything, so that a write either keeps
+// what the system does not take or sends nothing at all. One empty block of
+// kBlock bytes stays as the room for the next write.
 #ifndef MF_ETHERNET_CLIENT_UNSENT_BYTES_H
 #define MF_ETHERNET_CLIENT_UNSENT_BYTES_H
 
@@ -17,8 +20,13 @@ public:
     int64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
+    // Makes room for n more bytes. false when memory for them cannot be had.
+    bool reserve(int64_t n);
+    // Lets go of reserved room beyond the one spare block.
+    void releaseRoom();
+
     // Appends n bytes. false, with nothing appended, when memory for them
-    // cannot be had.
+    // cannot be had; never after reserve(n).
     bool append(const char *data, int64_t n);
 
     // The first contiguous run of bytes, and its length.
