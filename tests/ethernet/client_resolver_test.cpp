@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -173,33 +174,42 @@ constexpr bool kSanitized = false;
 
 constexpr char kNoThreads[] = "MF_NO_THREADS_INSIDE";
 
-// The address space left over holds no thread's stack.
+// The address space left over holds no thread's stack, nor 15 MiB of bytes
+// to keep. The calls run on the main thread: a thread of its own would have
+// a malloc arena whose reserve the limit does not cover.
 void withoutRoomForThreadsInside()
 {
     LoopbackPeer peer([](PeerLink &link) { link.echo(); });
-    runAsHost([&] {
-        long pages = 0;
-        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        ASSERT_GT(pages, 0);
-        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{room + (2u << 20), RLIM_INFINITY};
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-        EXPECT_EQ(InitEthernet("localhost", peer.port()), 0);
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
-        ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
-        EXPECT_EQ(write("ok"), 2);
-        EXPECT_EQ(readBytes(2), QByteArray("ok"));
-        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
-    });
+    // Within the library's bound, beyond the room left.
+    const QByteArray large(15 << 20, 'x');
+    // Large blocks from the system each time, none kept in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{room + (2u << 20), RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(InitEthernet("localhost", peer.port()), 0);
+    // No room for a write's rest either: the write says so and sends nothing.
+    ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+    EXPECT_EQ(write(large), 0);
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
+    EXPECT_EQ(write("ok"), 2);
+    EXPECT_EQ(readBytes(2), QByteArray("ok")) << "bytes of the failed write were sent";
+    EXPECT_EQ(CountsEthernet(), 0);
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
 }
 
-// A lookup that finds no thread is a name that does not resolve, not the
-// end of the host.
+// A lookup that finds no thread is a name that does not resolve, and a
+// write that finds no memory for its rest is refused: neither ends the
+// host.
 TEST_F(SilentResolver, ALookupWhoseThreadCannotBeMadeGivesZero)
 {
     if (std::getenv(kNoThreads)) {
