@@ -1,32 +1,32 @@
-// The client connection as a host uses it: the application's event loop on
-// the main thread, the calls from another thread, an echo peer on loopback.
+// The client connection as a host uses it, beside plain sockets to echo
+// peers on loopback, from a macro thread while the application's event loop
+// runs (Macro/...) and then from the application thread itself (App/...).
 //
-//   RoundTrip64/ratio   64 bytes out and back through writeEthernet and
-//                       readEthernet against the same with plain sockets,
-//                       alternating in one run; medians in microseconds
-//   CountsEthernet      one call
-//   InitEthernet        one connection to a listener on 127.0.0.1
-//   InitEthernetHeap    100,000 connections from the one macro thread, each
-//                       replacing the last; bytes_per_call is the growth of
-//                       the heap in use (glibc's own figures) per call
+//   RoundTrip64       64 bytes out and back through writeEthernet and
+//                     readEthernet against the same with plain send and
+//                     recv, alternating in one run; medians in microseconds
+//                     and their ratio
+//   CountsEthernet    100 calls against 100 of the system's own count
+//                     (FIONREAD), alternating; medians per call and ratio
+//   InitEthernet      one connection to a listener on 127.0.0.1
+//   InitEthernetHeap  100,000 connections, each replacing the last;
+//                     bytes_per_call is the growth of the heap in use
+//                     (glibc's own figures; not on Windows)
+//
+// A filter (--benchmark_filter) applies to the names without their prefix.
 #include "MacroFunction.h"
+#include "tcp_bench_platform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <arpa/inet.h>
-#include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
-#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,71 +34,52 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 // Serves one connection at a time, echoing until the client closes.
 class EchoPeer {
 public:
-    EchoPeer()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        socklen_t size = sizeof a;
-        bind(listener_, reinterpret_cast<sockaddr *>(&a), size);
-        listen(listener_, 64);
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
+    EchoPeer() : listener_(plain::listenLoopback(port_)), thread_([this] { serve(); }) {}
     // The library never closes its current connection: end it from here.
     ~EchoPeer()
     {
-        shutdown(listener_, SHUT_RDWR);
-        if (const int fd = client_.load(); fd >= 0)
-            shutdown(fd, SHUT_RDWR);
+       
+        stopping_ = true;
+        plain::shutdownBoth(listener_);
+        plain::closeSocket(plain::connectLoopback(port_)); // wakes a waiting accept
+        if (const plain::Socket s = client_.load(); s != plain::kNone)
+            plain::shutdownBoth(s);
         thread_.join();
-        close(listener_);
+        plain::closeSocket(listener_);
     }
     uint16_t port() const { return port_; }
 
 private:
     void serve()
     {
-        for (;;) {
-            const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0)
+        while (!stopping_) {
+            const plain::Socket s = plain::acceptOne(listener_);
+            if (s == plain::kNone)
                 return;
-            client_ = fd;
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            char buffer[65536];
-            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-                if (write(fd, buffer, static_cast<size_t>(n)) != n)
+            client_ = s;
+            plain::noDelay(s);
+            static char buffer[65536];
+            for (long n; (n = plain::receiveSome(s, buffer, sizeof buffer)) > 0;)
+                if (!plain::sendAll(s, buffer, static_cast<std::size_t>(n)))
                     break;
-            client_ = -1;
-            close(fd);
+            client_ = plain::kNone;
+            plain::closeSocket(s);
         }
     }
 
-    int listener_ = -1;
-    std::atomic<int> client_{-1};
     uint16_t port_ = 0;
+    plain::Socket listener_;
+    std::atomic<plain::Socket> client_{plain::kNone};
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 
 // Made and ended by main, around the run.
 EchoPeer *theLibraryPeer = nullptr;
 EchoPeer *thePlainPeer = nullptr;
-
-EchoPeer &libraryPeer() { return *theLibraryPeer; }
-EchoPeer &plainPeer() { return *thePlainPeer; }
 
 const uint8_t kMessage[64] = {1, 2, 3, 0, 5};
 
@@ -117,30 +98,20 @@ int libraryRoundTrip()
     return reads;
 }
 
-void plainRoundTrip(int fd)
+void plainRoundTrip(plain::Socket s)
 {
     uint8_t buffer[64];
-    if (write(fd, kMessage, sizeof kMessage) != 64)
+    if (!plain::sendAll(s, kMessage, sizeof kMessage))
         return;
-    for (size_t got = 0; got < 64;) {
-        const ssize_t n = read(fd, buffer + got, 64 - got);
+    for (std::size_t got = 0; got < 64;) {
+        const long n = plain::receiveSome(s, buffer + got, 64 - got);
         if (n <= 0)
             return;
-        got += static_cast<size_t>(n);
+        got += static_cast<std::size_t>(n);
     }
 }
 
-int plainConnection()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = loopback(plainPeer().port());
-    connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-double medianMicroseconds(std::vector<double> &v)
+double median(std::vector<double> &v)
 {
     if (v.empty())
         return 0;
@@ -156,113 +127,158 @@ double timeMicroseconds(Fn fn)
     return std::chrono::duration<double, std::micro>(steady::now() - start).count();
 }
 
-void RoundTrip64(benchmark::State &state)
+bool connectLibrary(benchmark::State &state)
 {
-    if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    const int fd = plainConnection();
-    std::vector<double> library, plain;
-    double reads = 0;
-    for (auto _ : state) {
-        library.push_back(timeMicroseconds([&reads] { reads += libraryRoundTrip(); }));
-        plain.push_back(timeMicroseconds([fd] { plainRoundTrip(fd); }));
-    }
-    close(fd);
-    const double l = medianMicroseconds(library), p = medianMicroseconds(plain);
+    if (InitEthernet("127.0.0.1", static_cast<int32_t>(theLibraryPeer->port())) == 1)
+        return true;
+    state.SkipWithError("no connection");
+    return false;
+}
+
+void setRatio(benchmark::State &state, std::vector<double> &library, std::vector<double> &plainOnes)
+{
+    const double l = median(library), p = median(plainOnes);
     state.counters["library_us"] = l;
     state.counters["plain_us"] = p;
     state.counters["ratio"] = p > 0 ? l / p : 0;
+}
+
+void RoundTrip64(benchmark::State &state)
+{
+    if (!connectLibrary(state))
+        return;
+    const plain::Socket s = plain::connectLoopback(thePlainPeer->port());
+    std::vector<double> library, plainOnes;
+    double reads = 0;
+    for (auto _ : state) {
+        library.push_back(timeMicroseconds([&reads] { reads += libraryRoundTrip(); }));
+        plainOnes.push_back(timeMicroseconds([s] { plainRoundTrip(s); }));
+    }
+    plain::closeSocket(s);
+    setRatio(state, library, plainOnes);
     state.counters["reads_per_trip"] = reads / static_cast<double>(library.size());
 }
-BENCHMARK(RoundTrip64)->Iterations(20000);
-
-// Each side alone, for a look at how they disturb each other.
-void RoundTrip64Library(benchmark::State &state)
-{
-    if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    for (auto _ : state)
-        libraryRoundTrip();
-}
-BENCHMARK(RoundTrip64Library)->Unit(benchmark::kMicrosecond);
-
-void RoundTrip64Plain(benchmark::State &state)
-{
-    const int fd = plainConnection();
-    for (auto _ : state)
-        plainRoundTrip(fd);
-    close(fd);
-}
-BENCHMARK(RoundTrip64Plain)->Unit(benchmark::kMicrosecond);
 
 void CountsEthernetCall(benchmark::State &state)
 {
-    if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1) {
-        state.SkipWithError("no connection");
+    if (!connectLibrary(state))
         return;
+    const plain::Socket s = plain::connectLoopback(thePlainPeer->port());
+    constexpr int kCalls = 100;
+    std::vector<double> library, plainOnes;
+    for (auto _ : state) {
+        library.push_back(timeMicroseconds([] {
+                              for (int i = 0; i < kCalls; ++i)
+                                  benchmark::DoNotOptimize(CountsEthernet());
+                          }) /
+                          kCalls);
+        plainOnes.push_back(timeMicroseconds([s] {
+                                for (int i = 0; i < kCalls; ++i)
+                                    benchmark::DoNotOptimize(plain::waiting(s));
+                            }) /
+                            kCalls);
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CountsEthernet());
+    plain::closeSocket(s);
+    setRatio(state, library, plainOnes);
 }
-BENCHMARK(CountsEthernetCall)->Name("CountsEthernet");
 
 void InitEthernetCall(benchmark::State &state)
 {
     for (auto _ : state)
-        if (InitEthernet("127.0.0.1", libraryPeer().port()) != 1)
-            state.SkipWithError("no connection");
-}
-// Bounded: each connection leaves a port in TIME_WAIT for a minute.
-BENCHMARK(InitEthernetCall)->Name("InitEthernet")->Unit(benchmark::kMicrosecond)->Iterations(2000);
-
-long heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>(m.uordblks + m.hblkhd);
+        if (!connectLibrary(state))
+            return;
 }
 
 // Memory, not time: a host reconnects once a second for months.
 void InitEthernetHeap(benchmark::State &state)
 {
-    for (int i = 0; i < 1000; ++i) // Qt's and the system's first-use allocations
-        InitEthernet("127.0.0.1", libraryPeer().port());
-    const long before = heapInUse();
+    if (plain::heapInUse() < 0) {
+        state.SkipWithError("no heap figure on this platform");
+        return;
+    }
+    for (int i = 0; i < 1000; ++i) // the system's first-use allocations
+        InitEthernet("127.0.0.1", static_cast<int32_t>(theLibraryPeer->port()));
+    const long before = plain::heapInUse();
     int failed = 0;
     for (auto _ : state)
-        failed += InitEthernet("127.0.0.1", libraryPeer().port()) != 1;
+        failed += InitEthernet("127.0.0.1", static_cast<int32_t>(theLibraryPeer->port())) != 1;
     state.counters["failed"] = failed;
-    const long growth = heapInUse() - before;
+    const long growth = plain::heapInUse() - before;
     state.counters["bytes_per_call"] =
         static_cast<double>(growth) / static_cast<double>(state.iterations());
 }
-BENCHMARK(InitEthernetHeap)->Unit(benchmark::kMicrosecond)->Iterations(100000);
+
+// The file that --benchmark_out names; empty without one.
+std::string outputFile(int argc, char **argv)
+{
+    const std::string flag = "--benchmark_out=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(flag, 0) == 0)
+            return std::string(argv[i]).substr(flag.size());
+    return {};
+}
+
+// Each run rewrites the output file: the first run's goes beside it, as
+// another JSON file in the same folder.
+void keepFirstOutput(const std::string &file)
+{
+    if (file.empty())
+        return;
+    const std::string::size_type slash = file.find_last_of("/\\");
+    const std::string::size_type at = slash == std::string::npos ? 0 : slash + 1;
+    std::rename(file.c_str(), (file.substr(0, at) + "macro-" + file.substr(at)).c_str());
+}
+
+void registerAll(const char *prefix)
+{
+    const std::string p = prefix;
+    benchmark::RegisterBenchmark((p + "RoundTrip64").c_str(), RoundTrip64)->Iterations(5000);
+    benchmark::RegisterBenchmark((p + "CountsEthernet").c_str(), CountsEthernetCall)
+        ->Iterations(500);
+    // Bounded: each connection leaves a port in TIME_WAIT for a minute.
+    benchmark::RegisterBenchmark((p + "InitEthernet").c_str(), InitEthernetCall)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(2000);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!plain::start())
+        return 1;
     QCoreApplication app(argc, argv);
     EchoPeer libraryEcho, plainEcho;
     theLibraryPeer = &libraryEcho;
     thePlainPeer = &plainEcho;
+    registerAll("Macro/");
+    registerAll("App/");
+    benchmark::RegisterBenchmark("Macro/InitEthernetHeap", InitEthernetHeap)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(100000);
+    const std::string output = outputFile(argc, argv);
     // The application keeps its own argc and argv; the benchmark edits these.
     int benchArgc = argc;
     std::vector<char *> benchArgv(argv, argv + argc + 1);
-    int status = 0;
+    benchmark::Initialize(&benchArgc, benchArgv.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, benchArgv.data()))
+        return 1;
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all")
+        filter = ".*";
+    // One reporter for both runs: the library's own does not survive a second.
+    benchmark::ConsoleReporter console(benchmark::ConsoleReporter::OO_Tabular);
     std::thread macro([&] {
-        benchmark::Initialize(&benchArgc, benchArgv.data());
-        if (benchmark::ReportUnrecognizedArguments(benchArgc, benchArgv.data()))
-            status = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        benchmark::RunSpecifiedBenchmarks(&console, "^Macro/(" + filter + ")");
+        QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
     });
     app.exec();
     macro.join();
-    return status;
+    keepFirstOutput(output);
+    benchmark::RunSpecifiedBenchmarks(&console, "^App/(" + filter + ")");
+    benchmark::Shutdown();
+    // The library's connection ends once replaced: a peer's receive that
+    // waits on it may not wake for a shutdown from another thread (Wine).
+    InitEthernet("127.0.0.1", 0);
+    return 0;
 }

@@ -52,8 +52,10 @@ mf_install_licenses("${mf_qt_prefix}" "${mf_runtime_dlls}")
 set(MF_QT_DLL_VERSION "${QT_VERSION}")
 if(MF_QT_MAJOR EQUAL 4)
     set(MF_QT_DLLS "QtCore4.dll and QtNetwork4.dll")
+    set(MF_QT_CORE_DLL "QtCore4.dll")
 else()
     set(MF_QT_DLLS "Qt${MF_QT_MAJOR}Core.dll and Qt${MF_QT_MAJOR}Network.dll")
+    set(MF_QT_CORE_DLL "Qt${MF_QT_MAJOR}Core.dll")
 endif()
 # The hosts of each MinGW convention get a DLL of their own; the bundle's
 # name and text say which.

@@ -44,12 +44,32 @@
  *
  * Threads
  * -------
- * The library starts no thread and takes no lock; each export runs on the
- * calling thread. Value and time functions may run on any number of threads
- * at once. Calls of the client-socket group (InitEthernet ... CountsEthernet)
+ * Each export runs on the calling thread and never waits for another
+ * thread. Value and time functions may run on any number of threads at
+ * once. Calls of the client-socket group (InitEthernet ... CountsEthernet)
  * must not overlap one another, nor may calls of the mailbox group
  * (Server...Ethernet). Concurrent use of one serial port is serialised by
  * the port object and its owner.
+ * The library starts threads for its client connection only, and never
+ * runs anything on the host's threads between calls:
+ * - one courier thread, started by the first writeEthernet whose bytes the
+ *   system does not take at once or by the first InitEthernet that
+ *   replaces a connected socket; it sends what is left to send and
+ *   finishes replaced connections, sleeping in the system's poll (select
+ *   on Windows) while there is nothing to do, and lives until the process
+ *   ends;
+ * - one thread for each host name that InitEthernet looks up, at most 4
+ *   alive at once; each ends when the system's lookup does.
+ * The courier and the client calls share a lock that either holds only
+ * while it copies bytes or hands them to sends that do not block.
+ *
+ * Unloading
+ * ---------
+ * The first InitEthernet makes the library permanent for the process
+ * (dlopen with RTLD_NODELETE on itself; GetModuleHandleEx with
+ * GET_MODULE_HANDLE_EX_FLAG_PIN on Windows): a later dlclose or FreeLibrary
+ * leaves it loaded, since its connection and threads outlive the calls. A
+ * library that never connected unloads as usual.
  *
  * What a host must provide
  * ------------------------
@@ -64,21 +84,22 @@
  * 3. A state record holding the mailbox words at the offsets given with the
  *    mailbox exports, readable and writable for the whole call.
  * 4. A thread of its own that answers the mailbox words.
- * 5. A Qt application object whose thread runs an event loop, created before
- *    InitEthernet connects.
+ * 5. Nothing for the client connection: it needs no Qt application object
+ *    and no event loop.
  *
  * Windows hosts
  * -------------
- * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll,
- * QtNetwork4.dll and Windows' own DLLs only; the MinGW C++ runtime, libgcc
- * and winpthread are linked into it. It calls the host's Qt objects and
- * serial ports through their member functions with the C++ conventions of
- * MinGW GCC 4.7 and later (member functions thiscall, -mms-bitfields, the
- * caller popping a hidden return pointer), so it serves hosts whose Qt 4
- * and port classes were built with MinGW GCC 4.7 or later. A host built with
- * an older MinGW (GCC 4.6 or before, as the Qt 4.8 SDK's 4.4 compiler) has
- * other member-function conventions: it needs a DLL built from these
- * sources with its own compiler against its own Qt.
+ * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll and
+ * Windows' own DLLs only (Winsock's ws2_32.dll among them), none newer than
+ * Windows XP SP3; the MinGW C++ runtime, libgcc and winpthread are linked
+ * into it. It calls the host's Qt objects and serial ports through their
+ * member functions, so it must share the host's C++ conventions. It comes
+ * in two builds from the same sources: one for hosts whose Qt 4 and port
+ * classes were built with MinGW GCC 4.7 or later (member functions
+ * thiscall, -mms-bitfields, the caller popping a hidden return pointer),
+ * and one for hosts built with an older MinGW (GCC 3.4 to 4.6: this on the
+ * stack, GCC's bit-field layout, the callee popping a hidden return
+ * pointer). The mfabi tool tells from a host's QtCore4.dll which it needs.
  */
 #ifndef MACROFUNCTION_H
 #define MACROFUNCTION_H
@@ -351,37 +372,41 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
 
 /* ---- TCP client connection --------------------------------------------- */
 /*
- * One connection of the library's own. Until the first InitEthernet there
- * is no socket. These five calls must not overlap one another.
- * Once connected, the socket belongs to the thread of the Qt application
- * object, whose event loop services it: a call from another thread posts
- * its socket operation there and waits for it (yielding the processor for up
- * to some hundred microseconds, then sleeping), so that thread's event loop
- * must be running. A call from the application
- * thread itself works directly. Every data call first sends what is queued
- * and takes in what has reached the machine, without waiting for the
- * network. Without an application object the socket stays with the caller,
- * and the calls drive it the same way.
+ * One connection of the library's own, on the system's own sockets (not a
+ * QTcpSocket). Until the first InitEthernet there is no socket. These five
+ * calls must not overlap one another; they may come from any thread, with
+ * or without a Qt application object or a running event loop, and each
+ * acts on the connection from the calling thread at once. Received bytes
+ * wait in the system's receive buffer until a call takes them. Bytes that
+ * the system does not take at once wait in the library, at most 16 MiB
+ * (16777216 bytes) for the current and the replaced connections together,
+ * and the courier thread sends them as the peer takes them.
  */
 
 /* Opens a new connection to host (NUL-terminated name or address) and port
  * (low 16 bits), waiting at most 100 ms in all: a name's lookup counts
  * within that wait (a resolver that does not answer in time makes the
- * result 0; the lookup's own helper thread ends when the system's lookup
- * does), and its addresses are tried in turn. The socket it replaces still
- * sends what writeEthernet queued on it, then closes, so that the old peer
- * gets every byte and then the end; that goes on on the application
- * thread, after InitEthernet has returned, and is given up with a reset
- * once the old peer has taken nothing for 10 s. A replaced socket with
- * nothing left to send closes before the new connection is tried. Without
- * an application object nothing runs after the call: the replaced socket
- * sends only what the system takes at once. Result: 1 when connected, 0
- * otherwise (the unconnected socket becomes the current one). */
+ * result 0, and its lookup thread ends when the system's lookup does; with
+ * 4 lookups still under way a further name waits for one of them within the
+ * 100 ms, and 0 is also the result when no thread can be made), and its
+ * addresses are tried in turn. The socket it replaces is handed to the
+ * courier thread and nobody waits for it: it sends what writeEthernet
+ * accepted, then the end (at once when all is with the system), drops what
+ * its peer still sends, and closes once the peer has ended its side too,
+ * so that the old peer gets every byte and then the end. A peer that has
+ * taken nothing for 10 s is reset; one that has not ended its side 10 s
+ * after our end is closed. More than 32 replaced sockets at once: the
+ * oldest is given up so. Result: 1 when connected, 0 otherwise (the
+ * unconnected socket becomes the current one; 0 also when no memory is
+ * left for a socket, which then leaves the current one in place). */
 MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 
-/* Sends length bytes of data (none for 0 or less), queueing what the system
- * does not take at once. Result: length as passed; 0 when there is no
- * socket. Send failures, and a socket that is not connected, are not
+/* Sends length bytes of data (none for 0 or less): what the system takes at
+ * once, the rest kept for the courier thread to send. Result: length as
+ * passed; 0 when there is no socket, and 0, with none of the bytes sent,
+ * when what the library holds unsent would exceed 16 MiB with them (a
+ * single write of more than 16 MiB is always refused) or no memory can be
+ * had for them. Send failures, and a socket that is not connected, are not
  * reported. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
 
@@ -405,8 +430,9 @@ MF_EXPORT int32_t MF_CALL CountsEthernet(void);
  *   121684 writeRequest   121686 readRequest   121690 countsRequest
  *   121692 countsValue (unsigned)              121694 clearRequest
  * Each call raises its request word to 1 and tests it after each pause of
- * 10 ms (DELAY(10)), at most 201 times (so at least 2.01 s without an
- * answer). Any value other than 1 is the host's answer; without one the word
+ * 10 ms (the library's own pause, as DELAY(10) makes it: a DELAY that the
+ * host program exports does not replace it), at most 201 times (so at
+ * least 2.01 s without an answer). Any value other than 1 is the host's answer; without one the word
  * stays 1. The library never lowers a word itself.
  * record: the host's state record, at least 121696 bytes, at an even
  * address. The host answers from another thread without a lock: each word is
@@ -429,7 +455,8 @@ MF_EXPORT int32_t MF_CALL ServerwriteEthernet(const uint8_t *data, int32_t lengt
  * buffer, no NUL added, which must hold the whole file: the host decides its
  * size (the reference host writes at most 65535 bytes). Without an answer the
  * file is not opened. Result: bytes copied; 0 when not answered, when
- * "tcpread" cannot be opened or is empty (the buffer is then untouched). */
+ * "tcpread" cannot be opened, is empty or holds more than 2147483647 bytes,
+ * the most a result can count (the buffer is then untouched). */
 MF_EXPORT int32_t MF_CALL ServerreadEthernet(uint8_t *buffer, void *record);
 
 /* Clears countsValue, raises countsRequest. Result: countsValue, unsigned

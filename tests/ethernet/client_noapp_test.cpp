@@ -80,5 +80,35 @@ TEST_F(WithoutApplication, ConnectionMadeOnOneThreadServesAnother)
     EXPECT_TRUE(closed);
 }
 
+// A host that ends its application object and goes on calling, from another
+// thread than the one that connected: every call works and nothing is
+// printed.
+TEST_F(WithoutApplication, AfterTheApplicationObjectIsGoneCallsWorkAndPrintNothing)
+{
+    LoopbackPeer peer([](PeerLink &link) { link.echo(); });
+    LoopbackPeer next([](PeerLink &link) { link.echo(); });
+    CapturedStderr printed;
+    {
+        static int argc = 1;
+        static char name[] = "host";
+        static char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        std::thread([&] { EXPECT_EQ(InitEthernet("127.0.0.1", peer.port()), 1); }).join();
+    }
+    std::thread([&] {
+        EXPECT_EQ(write("gone"), 4);
+        EXPECT_EQ(readBytes(4), QByteArray("gone"));
+        EXPECT_EQ(write("xy"), 2);
+        EXPECT_EQ(waitForCount(2), 2);
+        EXPECT_EQ(ClearEthernet(), 1);
+        EXPECT_EQ(CountsEthernet(), 0);
+        ASSERT_EQ(InitEthernet("127.0.0.1", next.port()), 1);
+        EXPECT_EQ(write("on"), 2);
+        EXPECT_EQ(readBytes(2), QByteArray("on"));
+        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+    }).join();
+    EXPECT_EQ(printed.text(), "");
+}
+
 } // namespace
 } // namespace mftest

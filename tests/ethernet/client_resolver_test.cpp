@@ -1,7 +1,8 @@
-// A name server that never answers. The case runs itself again inside a
+// A name server that never answers. Each case runs itself again inside a
 // network and mount namespace of its own, where loopback is the only
 // network, /etc/resolv.conf names 127.0.0.1 and a UDP socket there takes
-// the queries and answers none: nothing leaves this machine.
+// the queries and answers none: nothing leaves this machine. Also a lookup
+// whose thread cannot be made.
 #include "client_support.h"
 #include "loopback_peer.h"
 
@@ -11,7 +12,9 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +28,8 @@ namespace {
 using namespace std::chrono;
 
 constexpr char kInside[] = "MF_SILENT_RESOLVER_INSIDE";
-constexpr char kCase[] = "SilentResolver.InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning";
+// Lookup threads the library keeps alive at most.
+constexpr int kMaxLookups = 4;
 
 int shell(const std::string &command) { return std::system(command.c_str()); }
 
@@ -71,38 +75,64 @@ private:
 
 class SilentResolver : public AsHost {};
 
-void runInside()
+// Each call keeps its 100 ms, however long the resolver would take.
+void expectUnresolvedWithinTheWait(uint16_t port, int calls, int threadsAllowed)
+{
+    for (int i = 0; i < calls; ++i) {
+        const auto start = steady_clock::now();
+        EXPECT_EQ(InitEthernet("no-such-host.invalid", port), 0);
+        const auto waited = steady_clock::now() - start;
+        EXPECT_GE(waited, milliseconds(99));
+        // The resolver gives up after 2 s at the soonest.
+        EXPECT_LT(waited, seconds(1)) << "InitEthernet waits for the resolver";
+        EXPECT_LE(threadCount(), threadsAllowed) << "a thread for every lookup";
+    }
+}
+
+// The resolver gives up after 2 s: every lookup's thread ends by itself, and
+// then the names in /etc/hosts connect again.
+void quickResolverInside()
 {
     SilentNameServer server;
     ASSERT_TRUE(server.bound());
     LoopbackPeer peer([](PeerLink &link) { link.echo(); });
     runAsHost([&] {
         const int threadsBefore = threadCount();
-        for (int i = 0; i < 10; ++i) {
-            const auto start = steady_clock::now();
-            EXPECT_EQ(InitEthernet("no-such-host.invalid", peer.port()), 0);
-            const auto waited = steady_clock::now() - start;
-            EXPECT_GE(waited, milliseconds(99));
-            // The resolver gives up after 2 s at the soonest.
-            EXPECT_LT(waited, seconds(1)) << "InitEthernet waits for the resolver";
-        }
-        // The names in /etc/hosts and numeric addresses need no name server.
-        ASSERT_EQ(InitEthernet("localhost", peer.port()), 1);
-        EXPECT_EQ(write("ok"), 2);
-        EXPECT_EQ(readBytes(2), QByteArray("ok"));
-        // Every lookup's thread ends once the resolver has given up.
+        expectUnresolvedWithinTheWait(peer.port(), 10, threadsBefore + kMaxLookups);
         const auto deadline = steady_clock::now() + seconds(30);
         while (threadCount() > threadsBefore && steady_clock::now() < deadline)
             std::this_thread::sleep_for(milliseconds(20));
         EXPECT_LE(threadCount(), threadsBefore);
+        ASSERT_EQ(InitEthernet("localhost", peer.port()), 1);
+        EXPECT_EQ(write("ok"), 2);
+        EXPECT_EQ(readBytes(2), QByteArray("ok"));
         EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0); // lets the peer finish
     });
 }
 
-TEST_F(SilentResolver, InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning)
+// The resolver would hold each lookup for minutes: no more than a few
+// threads wait for it, and numeric addresses, which need none, connect.
+void slowResolverInside()
+{
+    SilentNameServer server;
+    ASSERT_TRUE(server.bound());
+    LoopbackPeer peer([](PeerLink &link) { link.echo(); });
+    runAsHost([&] {
+        const int threadsBefore = threadCount();
+        expectUnresolvedWithinTheWait(peer.port(), 20, threadsBefore + kMaxLookups);
+        ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+        EXPECT_EQ(write("ok"), 2);
+        EXPECT_EQ(readBytes(2), QByteArray("ok"));
+        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+    });
+}
+
+// Runs the case named testCase again inside the namespace, with options for
+// the resolver; inside, the program calls inside instead.
+void runInNamespace(const char *testCase, const char *options, void (*inside)())
 {
     if (std::getenv(kInside)) {
-        runInside();
+        inside();
         return;
     }
     if (shell("unshare --mount --net true >/dev/null 2>&1") != 0 ||
@@ -111,17 +141,89 @@ TEST_F(SilentResolver, InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString resolv = dir.filePath("resolv.conf"), hosts = dir.filePath("nsswitch.conf");
-    ASSERT_TRUE(writeFile(resolv, "nameserver 127.0.0.1\noptions timeout:2 attempts:1\n"));
+    ASSERT_TRUE(writeFile(resolv, QByteArray("nameserver 127.0.0.1\noptions ") + options + "\n"));
     ASSERT_TRUE(writeFile(hosts, "hosts: files dns\n"));
     const std::string command =
         std::string("unshare --mount --net sh -c 'ip link set lo up && ") +
         "mount --bind " + resolv.toStdString() + " /etc/resolv.conf && " +
         "mount --bind " + hosts.toStdString() + " /etc/nsswitch.conf && " + kInside +
         "=1 exec " + std::filesystem::read_symlink("/proc/self/exe").string() +
-        " --gtest_filter=" + kCase + "'";
+        " --gtest_filter=" + testCase + "'";
     const int status = shell(command);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed inside the namespace; see above";
+}
+
+TEST_F(SilentResolver, InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning)
+{
+    runInNamespace("SilentResolver.InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning",
+                   "timeout:2 attempts:1", quickResolverInside);
+}
+
+TEST_F(SilentResolver, AResolverThatTakesMinutesHoldsOnlyAFewThreads)
+{
+    runInNamespace("SilentResolver.AResolverThatTakesMinutesHoldsOnlyAFewThreads",
+                   "timeout:30 attempts:5", slowResolverInside);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr char kNoThreads[] = "MF_NO_THREADS_INSIDE";
+
+// The address space left over holds no thread's stack, nor 15 MiB of bytes
+// to keep. The calls run on the main thread: a thread of its own would have
+// a malloc arena whose reserve the limit does not cover.
+void withoutRoomForThreadsInside()
+{
+    LoopbackPeer peer([](PeerLink &link) { link.echo(); });
+    // Within the library's bound, beyond the room left.
+    const QByteArray large(15 << 20, 'x');
+    // Large blocks from the system each time, none kept in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{room + (2u << 20), RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(InitEthernet("localhost", peer.port()), 0);
+    // No room for a write's rest either: the write says so and sends nothing.
+    ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+    EXPECT_EQ(write(large), 0);
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
+    EXPECT_EQ(write("ok"), 2);
+    EXPECT_EQ(readBytes(2), QByteArray("ok")) << "bytes of the failed write were sent";
+    EXPECT_EQ(CountsEthernet(), 0);
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+}
+
+// A lookup that finds no thread is a name that does not resolve, and a
+// write that finds no memory for its rest is refused: neither ends the
+// host.
+TEST_F(SilentResolver, ALookupWhoseThreadCannotBeMadeGivesZero)
+{
+    if (std::getenv(kNoThreads)) {
+        withoutRoomForThreadsInside();
+        return;
+    }
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer's runtime needs more address space than is left";
+    const std::string command = std::string(kNoThreads) + "=1 " +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=SilentResolver.ALookupWhoseThreadCannotBeMadeGivesZero";
+    const int status = shell(command);
+    ASSERT_TRUE(WIFEXITED(status)) << "the host ended on a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed in its own process; see above";
 }
 
 } // namespace

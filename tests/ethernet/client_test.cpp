@@ -160,11 +160,11 @@ TEST_F(ClientConnection, SecondInitEthernetClosesTheOldConnectionAndUsesTheNewOn
 }
 
 // What writeEthernet accepted reaches the old peer whole, however slowly it
-// reads, while the replacing InitEthernet goes on without it.
+// reads, while the replacing InitEthernet goes on without it. A write that
+// finds the library's bound reached is refused whole.
 TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
 {
     constexpr int kChunk = 1 << 20;
-    constexpr qint64 kTotal = 64 * kChunk;
     QByteArray chunk(kChunk, '\0');
     std::mt19937 random(16);
     std::generate(chunk.begin(), chunk.end(), [&] { return static_cast<char>(random()); });
@@ -184,10 +184,11 @@ TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
         closed = link.waitClosed(milliseconds(0));
     });
     LoopbackPeer newPeer([](PeerLink &link) { link.echo(); });
+    qint64 accepted = 0;
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", oldPeer.port()), 1);
-        for (qint64 sent = 0; sent < kTotal; sent += kChunk)
-            ASSERT_EQ(write(chunk), kChunk);
+        for (int i = 0; i < 64 && write(chunk) == kChunk; ++i)
+            accepted += kChunk;
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(InitEthernet("127.0.0.1", newPeer.port()), 1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
@@ -196,7 +197,8 @@ TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
         EXPECT_EQ(readBytes(3), QByteArray("new"));
         oldPeer.join(); // the application's event loop still runs meanwhile
     });
-    EXPECT_EQ(received, kTotal);
+    EXPECT_GE(accepted, qint64{16} * kChunk);
+    EXPECT_EQ(received, accepted);
     EXPECT_TRUE(intact);
     EXPECT_TRUE(closed);
 }

@@ -1,15 +1,22 @@
 // Peers that never answer: a listener that leaves the connection attempt
-// unanswered, and a peer that accepts and then takes nothing. POSIX sockets:
-// Qt's own read whatever arrives.
+// unanswered, a peer that accepts and then takes nothing, and one that sends
+// all the while. POSIX sockets: Qt's own read whatever arrives.
 #include "client_support.h"
 #include "full_backlog_posix.h"
 #include "loopback_peer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace mftest {
 namespace {
@@ -63,6 +70,56 @@ public:
 
     uint16_t port() const { return port_; }
     void accept() { accepted_ = ::accept(listener_, nullptr, nullptr); }
+    // Reads until the bytes end with tail or limit passes; what it read.
+    std::string readUntil(const std::string &tail, milliseconds limit) const
+    {
+        const auto deadline = steady_clock::now() + limit;
+        std::string got;
+        char buffer[1 << 16];
+        while (steady_clock::now() < deadline &&
+               (got.size() < tail.size() || got.compare(got.size() - tail.size(), tail.size(), tail))) {
+            pollfd p{accepted_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = read(accepted_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    // Sends until stop or until the connection breaks.
+    void sendUntil(const std::atomic<bool> &stop) const
+    {
+        const std::string block(4096, 's');
+        while (!stop) {
+            pollfd p{accepted_, POLLOUT, 0};
+            if (poll(&p, 1, 20) > 0 &&
+                send(accepted_, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN)
+                return;
+        }
+    }
+    // Reads until the library's end; ended is false after a reset or at
+    // the limit.
+    std::string readToEnd(milliseconds limit, bool &ended) const
+    {
+        const auto deadline = steady_clock::now() + limit;
+        std::string got;
+        char buffer[1 << 16];
+        ended = false;
+        while (steady_clock::now() < deadline) {
+            pollfd p{accepted_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = read(accepted_, buffer, sizeof buffer);
+            ended = n == 0;
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
     // True once the connection has been reset or closed, within limit.
     bool waitEnded(milliseconds limit) const
     {
@@ -88,16 +145,111 @@ TEST_F(UnansweredConnection, ReplacedConnectionGivesUpOnAPeerThatTakesNothing)
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
         deaf.accept();
-        // More than the two ends' system buffers hold.
+        // More than the two ends' system buffers hold, up to the bound.
         const QByteArray chunk(1 << 20, 'd');
-        for (int i = 0; i < 32; ++i)
-            ASSERT_EQ(write(chunk), chunk.size());
+        int accepted = 0;
+        while (accepted < 64 && write(chunk) == chunk.size())
+            ++accepted;
+        ASSERT_LT(accepted, 64) << "no bound on what waits for the peer";
         ASSERT_EQ(InitEthernet("127.0.0.1", next.port()), 1);
         const auto replaced = steady_clock::now();
         EXPECT_FALSE(deaf.waitEnded(seconds(9))) << "gave up before its 10 s";
         EXPECT_TRUE(deaf.waitEnded(seconds(20))) << "still waits for the peer";
         EXPECT_LT(steady_clock::now() - replaced, seconds(30));
     });
+}
+
+// Context switches of every thread of the process so far.
+long contextSwitches()
+{
+    long total = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    closedir(tasks);
+    return total;
+}
+
+// Bytes waiting for a peer that takes nothing wake nobody: the library
+// waits on the system for the peer, with no timer ticking meanwhile.
+TEST_F(UnansweredConnection, AStalledPeerWakesNoThreadWhileBytesWait)
+{
+    DeafPeer deaf;
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
+        deaf.accept();
+        const QByteArray chunk(1 << 20, 's');
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(write(chunk), chunk.size());
+        const long before = contextSwitches();
+        std::this_thread::sleep_for(seconds(1));
+        // A 2 ms tick alone would make 500.
+        EXPECT_LT(contextSwitches() - before, 100) << "something wakes while the peer stalls";
+    });
+}
+
+// The library holds a bounded amount for a peer that reads nothing: a write
+// that does not fit is refused whole, and none of its bytes is ever sent.
+TEST_F(UnansweredConnection, AWriteBeyondTheBoundIsRefusedWholeAndSendsNothing)
+{
+    DeafPeer deaf;
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
+        deaf.accept();
+        std::string expected;
+        QByteArray chunk(1 << 20, '\0');
+        int refused = -1;
+        for (int i = 0; i < 64 && refused < 0; ++i) {
+            chunk.fill(static_cast<char>('A' + i % 26));
+            if (write(chunk) == chunk.size())
+                expected.append(chunk.constData(), static_cast<size_t>(chunk.size()));
+            else
+                refused = i;
+        }
+        ASSERT_GE(refused, 16) << "refused before 16 MiB were held";
+        EXPECT_EQ(write("END"), 3) << "a write that fits after the refused one";
+        expected += "END";
+        const std::string got = deaf.readUntil("END", seconds(60));
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "bytes of the refused write were sent";
+    });
+}
+
+// A peer that sends all the while it reads, as a device streaming readings
+// does: once the connection is replaced it still gets every byte
+// writeEthernet accepted, then the end, and no reset.
+TEST_F(UnansweredConnection, AReplacedConnectionWhosePeerKeepsSendingDeliversAllThenTheEnd)
+{
+    DeafPeer talker;
+    LoopbackPeer next([](PeerLink &link) { link.echo(); });
+    constexpr size_t kTotal = 200000;
+    std::atomic<bool> stop{false};
+    std::thread chatter;
+    std::string got;
+    bool ended = false;
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", talker.port()), 1);
+        talker.accept();
+        chatter = std::thread([&] { talker.sendUntil(stop); });
+        const QByteArray data(static_cast<int>(kTotal), 'w');
+        ASSERT_EQ(write(data), static_cast<int32_t>(kTotal));
+        ASSERT_GT(waitForCount(1), 0) << "the peer sends";
+        ASSERT_EQ(InitEthernet("127.0.0.1", next.port()), 1);
+        got = talker.readToEnd(seconds(20), ended);
+        stop = true;
+        chatter.join();
+    });
+    EXPECT_EQ(got.size(), kTotal);
+    EXPECT_TRUE(ended) << "the connection was reset, not ended";
 }
 
 } // namespace

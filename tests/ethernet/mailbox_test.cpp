@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cstring>
 #include <future>
 #include <memory>
@@ -202,6 +204,23 @@ std::optional<int32_t> resultWithin(const QString &path, Call call)
 }
 
 // Quietly: nothing reaches standard error either.
+// A file longer than a result can count is refused, never reported with a
+// count cut to 32 bits. The files are sparse: no disk holds their bytes.
+TEST_F(Mailbox, ReadOfAFileLongerThanAResultCanCountGivesZeroAndLeavesTheBuffer)
+{
+    Responder host(*record);
+    for (const qint64 size : {qint64{1} << 31, (qint64{1} << 32) + 10}) {
+        QFile file(dir.file("tcpread"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!file.resize(size))
+            GTEST_SKIP() << "no file of " << size << " bytes here";
+        file.close();
+        uint8_t buffer[4] = {5, 6, 7, 8};
+        EXPECT_EQ(ServerreadEthernet(buffer, rec()), 0) << size;
+        EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
+    }
+}
+
 TEST_F(Mailbox, NamesThatAreNoRegularFileCountAsFilesThatCannotBeOpened)
 {
     Responder host(*record);

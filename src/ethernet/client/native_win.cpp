@@ -1,4 +1,5 @@
-#include "ethernet/client_native.h"
+#include "ethernet/client/native.h"
+#include "ethernet/client/winsock_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -6,26 +7,6 @@
 namespace mf {
 
 namespace {
-
-// Winsock stays started for the process once the library has used it, as
-// Qt's own sockets keep it: a cleanup would close the connection that Qt is
-// about to take over.
-bool winsockStarted()
-{
-    static const bool started = [] {
-        WSADATA data{};
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
-
-long microsecondsLeft(Deadline deadline)
-{
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= left.zero())
-        return 0;
-    return static_cast<long>(std::chrono::ceil<std::chrono::microseconds>(left).count());
-}
 
 bool waitConnected(SOCKET s, Deadline deadline)
 {
@@ -35,14 +16,14 @@ bool waitConnected(SOCKET s, Deadline deadline)
         FD_ZERO(&failed);
         FD_SET(s, &writable);
         FD_SET(s, &failed);
-        const long us = microsecondsLeft(deadline);
-        timeval limit{us / 1000000, us % 1000000};
+        const int ms = millisecondsLeft(deadline);
+        timeval limit{ms / 1000, (ms % 1000) * 1000};
         const int n = select(0, nullptr, &writable, &failed, &limit);
         if (n < 0)
             return false;
         if (n > 0)
             return FD_ISSET(s, &writable) && !FD_ISSET(s, &failed);
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             return false;
     }
 }
@@ -79,7 +60,7 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
         return kNoSocket;
     const std::string service = std::to_string(port);
     for (const std::string &address : addresses) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             break;
         const SOCKET s = connectOne(address, service.c_str(), deadline);
         if (s != INVALID_SOCKET)
@@ -95,6 +76,25 @@ int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
     if (sent != SOCKET_ERROR)
         return sent;
     return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+}
+
+int64_t receiveSome(NativeSocket descriptor, char *data, int64_t n)
+{
+    const int got = ::recv(static_cast<SOCKET>(descriptor), data,
+                           static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n), 0);
+    if (got > 0)
+        return got;
+    if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        return 0;
+    return -1;
+}
+
+int64_t bytesWaiting(NativeSocket descriptor)
+{
+    u_long waiting = 0;
+    if (ioctlsocket(static_cast<SOCKET>(descriptor), static_cast<long>(FIONREAD), &waiting) != 0)
+        return 0;
+    return static_cast<int64_t>(waiting);
 }
 
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<SOCKET>(descriptor), SD_SEND); }

@@ -1,11 +1,10 @@
 #include "MacroFunction.h"
-#include "ethernet/mailbox_file.h"
-#include "ethernet/mailbox_record.h"
+#include "ethernet/mailbox/mailbox_file.h"
+#include "ethernet/mailbox/mailbox_record.h"
 
-#include <QByteArray>
 #include <QFile>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -40,18 +39,34 @@ bool writeWholeFile(const char *name, const uint8_t *data, int32_t length)
     return true;
 }
 
+// The largest count the result can carry: a longer file is refused rather
+// than reported with a count cut to 32 bits.
+constexpr qint64 kMaxReadFile = 0x7FFFFFFF;
+// Copied in pieces straight into the caller's buffer: no copy of the whole.
+constexpr qint64 kReadPiece = 1 << 20;
+
 // Copies the whole file to buffer. Result: bytes copied; 0 when it cannot be
-// opened, is no regular file or is empty, the buffer then untouched.
+// opened, is no regular file, is empty or holds more than kMaxReadFile
+// bytes, the buffer then untouched.
 int32_t readWholeFile(const char *name, uint8_t *buffer)
 {
     QFile file;
     if (!openInto(file, openRegularForReading(name), QIODevice::ReadOnly))
         return 0;
-    const QByteArray bytes = file.readAll();
+    const qint64 size = file.size();
+    if (size > kMaxReadFile)
+        return 0;
+    // Qt 4's reads on Windows fail when asked for more than the file holds.
+    qint64 copied = 0;
+    while (copied < size) {
+        const qint64 got =
+            file.read(reinterpret_cast<char *>(buffer) + copied, std::min(kReadPiece, size - copied));
+        if (got <= 0)
+            break;
+        copied += got;
+    }
     file.close();
-    if (!bytes.isEmpty())
-        std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return static_cast<int32_t>(bytes.size());
+    return static_cast<int32_t>(copied);
 }
 
 } // namespace

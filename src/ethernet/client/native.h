@@ -1,12 +1,11 @@
-// Private to the library: the connection attempt itself, made on the
-// calling thread with the system's sockets, one file per platform
-// (client_native_posix.cpp, client_native_win.cpp), chosen in CMake. The
-// socket that Qt then takes over is made on the thread that services it,
-// which a socket connected by Qt on the calling thread could never be.
+// Private to the library: the client connection's system calls, one file
+// per platform (native_posix.cpp, native_win.cpp), chosen in CMake. Every
+// call returns at once; only connectWithin waits, up to its deadline.
 #ifndef MF_ETHERNET_CLIENT_NATIVE_H
 #define MF_ETHERNET_CLIENT_NATIVE_H
 
-#include <chrono>
+#include "ethernet/client/deadline.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,16 +16,22 @@ namespace mf {
 using NativeSocket = std::intptr_t;
 constexpr NativeSocket kNoSocket = -1;
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 // Connects to each numeric address in turn on port until one answers or
-// the deadline passes. Result: the connected descriptor, or kNoSocket.
+// the deadline passes. Result: the connected, non-blocking descriptor, or
+// kNoSocket.
 NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t port,
                            Deadline deadline);
 
-// Sends up to n bytes without waiting. Result: the bytes the system took,
-// 0 when it takes none now, -1 when the connection is broken.
+// Sends up to n bytes. Result: the bytes the system took, 0 when it takes
+// none now, -1 when the connection is broken.
 int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n);
+
+// Takes up to n received bytes. Result: the bytes taken, 0 when none are
+// waiting, -1 at the peer's end or when the connection is broken.
+int64_t receiveSome(NativeSocket descriptor, char *data, int64_t n);
+
+// Received bytes waiting to be taken; 0 when that cannot be had.
+int64_t bytesWaiting(NativeSocket descriptor);
 
 // Ends the sending direction: the peer reads what was sent, then the end.
 void shutSending(NativeSocket descriptor);

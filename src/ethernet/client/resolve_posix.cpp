@@ -1,4 +1,4 @@
-#include "ethernet/resolve.h"
+#include "ethernet/client/resolve.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

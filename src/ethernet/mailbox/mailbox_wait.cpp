@@ -1,5 +1,5 @@
-#include "MacroFunction.h"
-#include "ethernet/mailbox_record.h"
+#include "ethernet/mailbox/mailbox_record.h"
+#include "time/sleep.h"
 
 namespace mf::mailbox {
 
@@ -16,7 +16,9 @@ bool raiseAndWait(void *record, std::size_t offset)
 {
     storeWord(record, offset, kPending);
     for (int test = 0; test < kTests; ++test) {
-        DELAY(kPauseMs);
+        // The pause itself, not the exported DELAY: a host that exports a
+        // DELAY of its own must not shorten the wait.
+        sleepMilliseconds(kPauseMs);
         if (loadWord(record, offset) != kPending)
             return true;
     }

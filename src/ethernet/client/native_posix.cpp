@@ -1,24 +1,15 @@
-#include "ethernet/client_native.h"
+#include "ethernet/client/native.h"
 
 #include <cerrno>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace mf {
 
 namespace {
-
-// Whole milliseconds left, rounded up: a wait never ends short of the
-// deadline.
-int millisecondsLeft(Deadline deadline)
-{
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= left.zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 bool waitConnected(int fd, Deadline deadline)
 {
@@ -27,7 +18,7 @@ bool waitConnected(int fd, Deadline deadline)
         const int n = poll(&p, 1, millisecondsLeft(deadline));
         if (n > 0)
             break;
-        if (n == 0 && std::chrono::steady_clock::now() >= deadline)
+        if (n == 0 && Clock::now() >= deadline)
             return false;
         if (n < 0 && errno != EINTR)
             return false;
@@ -65,7 +56,7 @@ NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t p
 {
     const std::string service = std::to_string(port);
     for (const std::string &address : addresses) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= deadline)
             break;
         const int fd = connectOne(address, service.c_str(), deadline);
         if (fd >= 0)
@@ -87,6 +78,26 @@ int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
         if (errno != EINTR)
             return -1;
     }
+}
+
+int64_t receiveSome(NativeSocket descriptor, char *data, int64_t n)
+{
+    for (;;) {
+        const ssize_t got = ::recv(static_cast<int>(descriptor), data, static_cast<size_t>(n),
+                                   MSG_DONTWAIT);
+        if (got > 0)
+            return got;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        if (got == 0 || errno != EINTR)
+            return -1;
+    }
+}
+
+int64_t bytesWaiting(NativeSocket descriptor)
+{
+    int waiting = 0;
+    return ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0 ? waiting : 0;
 }
 
 void shutSending(NativeSocket descriptor) { shutdown(static_cast<int>(descriptor), SHUT_WR); }

@@ -1,37 +1,15 @@
-#include "ethernet/resolve.h"
+#include "ethernet/client/resolve.h"
+#include "ethernet/client/winsock_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 namespace mf {
 
-namespace {
-
-// Winsock counts its users; this call is one for its duration.
-class WinsockUse {
-public:
-    WinsockUse() { ready_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
-    ~WinsockUse()
-    {
-        if (ready_)
-            WSACleanup();
-    }
-    WinsockUse(const WinsockUse &) = delete;
-    WinsockUse &operator=(const WinsockUse &) = delete;
-    bool ready() const { return ready_; }
-
-private:
-    WSADATA data_{};
-    bool ready_ = false;
-};
-
-} // namespace
-
 std::vector<std::string> systemLookup(const char *host, bool numericOnly)
 {
     std::vector<std::string> addresses;
-    const WinsockUse winsock;
-    if (!winsock.ready())
+    if (!winsockStarted())
         return addresses;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -1,4 +1,4 @@
-#include "ethernet/mailbox_file.h"
+#include "ethernet/mailbox/mailbox_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

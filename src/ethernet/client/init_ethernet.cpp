@@ -1,0 +1,53 @@
+#include "MacroFunction.h"
+#include "ethernet/client/connection.h"
+#include "ethernet/client/courier.h"
+#include "ethernet/client/library_pin.h"
+#include "ethernet/client/resolve.h"
+
+#include <new>
+
+namespace {
+
+// The one wait of InitEthernet: the name's lookup and the connection both.
+constexpr std::chrono::milliseconds kConnectWait{100};
+
+uint16_t portNumber(int32_t port)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFFu);
+}
+
+// Each of the name's addresses is tried in turn within the one wait.
+mf::NativeSocket connectTo(const char *host, int32_t port, mf::Deadline deadline)
+{
+    try {
+        return mf::connectWithin(mf::addressesOf(host, deadline), portNumber(port), deadline);
+    } catch (const std::bad_alloc &) {
+        return mf::kNoSocket;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t InitEthernet(const char *host, int32_t port)
+{
+    const mf::Deadline deadline = mf::Clock::now() + kConnectWait;
+    // The connection outlives this call, and so may the library's threads.
+    mf::pinLibrary();
+    auto *fresh = new (std::nothrow) mf::Connection;
+    if (!fresh)
+        return 0;
+    // The old connection is finished by the courier; nobody waits for it.
+    if (mf::Connection *replaced = mf::clientSocket)
+        mf::Courier::instance().retire(replaced);
+    mf::clientSocket = fresh;
+
+    const mf::NativeSocket connected = connectTo(host, port, deadline);
+    if (connected == mf::kNoSocket)
+        return 0;
+    fresh->adopt(connected);
+    return 1;
+}
+
+} // extern "C"
