@@ -64,6 +64,8 @@ void Courier::retire(Connection *connection)
         const std::lock_guard<std::mutex> guard(lock_);
         if (backlogged_ == connection)
             backlogged_ = nullptr;
+        // It takes no more writes.
+        connection->unsent().releaseRoom(false);
         // All is with the system: the old peer sees the end at once.
         if (connection->connected() && connection->unsent().empty())
             shutSending(connection->descriptor());

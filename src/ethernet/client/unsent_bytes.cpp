@@ -28,10 +28,10 @@ bool UnsentBytes::reserve(int64_t n)
     return true;
 }
 
-void UnsentBytes::releaseRoom()
+void UnsentBytes::releaseRoom(bool keepSpare)
 {
     while (!blocks_.empty() && blocks_.back().begin == blocks_.back().end &&
-           (blocks_.size() > 1 || blocks_.back().capacity > kBlock))
+           (!keepSpare || blocks_.size() > 1 || blocks_.back().capacity > kBlock))
         blocks_.pop_back();
 }
 

@@ -22,8 +22,9 @@ public:
 
     // Makes room for n more bytes. false when memory for them cannot be had.
     bool reserve(int64_t n);
-    // Lets go of reserved room beyond the one spare block.
-    void releaseRoom();
+    // Lets go of reserved room beyond the one spare block, or of all of it
+    // for a connection that takes no more writes.
+    void releaseRoom(bool keepSpare = true);
 
     // Appends n bytes. false, with nothing appended, when memory for them
     // cannot be had; never after reserve(n).
