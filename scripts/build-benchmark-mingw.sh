@@ -11,23 +11,15 @@ set -euo pipefail
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/benchmark-mingw-i686
 STAMP=$PREFIX/.macrofunction-benchmark-complete
-APT=(apt-get -o DPkg::Lock::Timeout=900)
 log() { echo "build-benchmark-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/debian-source.sh"
+. "$(dirname "$0")/lib/missing-packages.sh"
 
 if [ -f "$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 
 export DEBIAN_FRONTEND=noninteractive
-missing=()
-for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-           binutils-mingw-w64-i686 dpkg-dev; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    log "installing ${missing[*]}"
-    "${APT[@]}" update -qq
-    "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+                binutils-mingw-w64-i686 dpkg-dev
 
 mkdir -p "$CACHE"
 WORK=$(mktemp -d "$CACHE/benchmark-build.XXXXXX")
