@@ -11,52 +11,22 @@ set -euo pipefail
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/benchmark-mingw-i686
 STAMP=$PREFIX/.macrofunction-benchmark-complete
-APT=(apt-get -o DPkg::Lock::Timeout=900)
 log() { echo "build-benchmark-mingw: $*" >&2; }
+. "$(dirname "$0")/lib/debian-source.sh"
+. "$(dirname "$0")/lib/missing-packages.sh"
 
 if [ -f "$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 
 export DEBIAN_FRONTEND=noninteractive
-missing=()
-for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-           binutils-mingw-w64-i686 dpkg-dev; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    log "installing ${missing[*]}"
-    "${APT[@]}" update -qq
-    "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+                binutils-mingw-w64-i686 dpkg-dev
 
 mkdir -p "$CACHE"
 WORK=$(mktemp -d "$CACHE/benchmark-build.XXXXXX")
 
-# Temporary deb-src entry, derived from the machine's own Debian sources so
-# the same mirror and suites serve it; removed again on any exit.
-SRCLIST=/etc/apt/sources.list.d/macrofunction-benchmark-src.sources
-cleanup() {
-    if [ -e "$SRCLIST" ]; then
-        rm -f "$SRCLIST"
-        "${APT[@]}" update -qq || true
-    fi
-}
-trap 'cleanup; [ -f "$STAMP" ] && rm -rf "$WORK"' EXIT  # kept on failure, to look into
-if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$SRCLIST"
-else
-    cat >"$SRCLIST" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-fi
-"${APT[@]}" update -qq
+trap 'debian_source_cleanup; [ -f "$STAMP" ] && rm -rf "$WORK"' EXIT  # kept on failure, to look into
 log "fetching the benchmark source package"
-chown _apt "$WORK" 2>/dev/null || true   # lets apt download sandboxed
-(cd "$WORK" && "${APT[@]}" source -qq benchmark >&2)
-cleanup
+debian_source benchmark "$WORK" benchmark
 
 SRC=$(ls -d "$WORK"/benchmark-*/ | head -1)
 SRC=${SRC%/}

@@ -11,6 +11,7 @@ CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 STAMP=.macrofunction-qt-complete
 APT=(apt-get -o DPkg::Lock::Timeout=900)
 log() { echo "build-qt-mingw: $*" >&2; }
+. "$(dirname "$0")/lib/debian-source.sh"
 
 # Already built? Then only report the prefix.
 for d in "$CACHE"/qt-5.15.*-mingw-i686; do
@@ -28,38 +29,9 @@ mkdir -p "$CACHE"
 WORK=$CACHE/build-tmp
 rm -rf "$WORK"; mkdir -p "$WORK"
 
-# Temporary deb-src entry, derived from the machine's own Debian sources so the
-# same mirror/suites are used; removed again on any exit.
-SRCLIST=/etc/apt/sources.list.d/macrofunction-qt-src.sources
-cleanup() {
-    if [ -e "$SRCLIST" ]; then
-        rm -f "$SRCLIST"
-        "${APT[@]}" update -qq || true
-    fi
-}
-trap cleanup EXIT
-if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$SRCLIST"
-else
-    cat >"$SRCLIST" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-fi
-"${APT[@]}" update -qq
+trap debian_source_cleanup EXIT
 log "fetching qtbase source"
-chown _apt "$WORK" 2>/dev/null || true   # lets apt download sandboxed
-(cd "$WORK" && "${APT[@]}" source -qq qtbase-opensource-src >&2)
-cleanup
+debian_source qtbase-opensource-src "$WORK" qt
 
 SRC=$(echo "$WORK"/qtbase-opensource-src-5.15.*/)
 SRC=${SRC%/}

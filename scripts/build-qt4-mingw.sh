@@ -24,6 +24,7 @@ STAMP=.macrofunction-qt-complete
 ABI=${MF_WIN_ABI:-gcc4.7-and-later}
 JOBS=${MF_BUILD_JOBS:-8}
 log() { echo "build-qt4-mingw: $*" >&2; }
+. "$(dirname "$0")/lib/missing-packages.sh"
 
 case "$ABI" in
     gcc4.7-and-later) SUFFIX= EXPECT=0 ;;
@@ -72,14 +73,7 @@ SUBSET=(configure bin/syncqt config.tests mkspecs qmake projects.pro
 
 DEPS=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
       make perl git xz-utils unzip)
-missing=()
-for p in "${DEPS[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -ne 0 ]; then
-    log "installing ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}" >&2
-fi
+install_missing "${DEPS[@]}"
 
 WORK=$CACHE/build-qt4$SUFFIX-tmp
 rm -rf "$WORK"

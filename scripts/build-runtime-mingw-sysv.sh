@@ -20,19 +20,13 @@ STAMP=.macrofunction-runtime-complete
 JOBS=${MF_BUILD_JOBS:-8}
 FLAGS="-O2 -g -mabi=sysv -mno-ms-bitfields"
 log() { echo "build-runtime-mingw-sysv: $*" >&2; }
+. "$(dirname "$0")/lib/missing-packages.sh"
 
 if [ -f "$PREFIX/$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 
 DEPS=(gcc-12-source g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
       make xz-utils)
-missing=()
-for p in "${DEPS[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -ne 0 ]; then
-    log "installing ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}" >&2
-fi
+install_missing "${DEPS[@]}"
 
 # The compiler must be the one of the sources: the headers of this runtime
 # replace the compiler's own. Debian builds the MinGW compilers from

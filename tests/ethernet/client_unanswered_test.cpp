@@ -4,13 +4,7 @@
 #include "client_support.h"
 #include "full_backlog_posix.h"
 #include "loopback_peer.h"
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "raw_peer.h"
 
 #include <atomic>
 #include <dirent.h>
@@ -46,101 +40,9 @@ TEST_F(UnansweredConnection, InitEthernetGivesUpAfterItsWait)
     });
 }
 
-// Accepts one connection on 127.0.0.1 and never reads from it.
-class DeafPeer {
-public:
-    DeafPeer()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr *>(&address), size);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~DeafPeer()
-    {
-        close(accepted_);
-        close(listener_);
-    }
-    DeafPeer(const DeafPeer &) = delete;
-    DeafPeer &operator=(const DeafPeer &) = delete;
-
-    uint16_t port() const { return port_; }
-    void accept() { accepted_ = ::accept(listener_, nullptr, nullptr); }
-    // Reads until the bytes end with tail or limit passes; what it read.
-    std::string readUntil(const std::string &tail, milliseconds limit) const
-    {
-        const auto deadline = steady_clock::now() + limit;
-        std::string got;
-        char buffer[1 << 16];
-        while (steady_clock::now() < deadline &&
-               (got.size() < tail.size() || got.compare(got.size() - tail.size(), tail.size(), tail))) {
-            pollfd p{accepted_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t n = read(accepted_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    // Sends until stop or until the connection breaks.
-    void sendUntil(const std::atomic<bool> &stop) const
-    {
-        const std::string block(4096, 's');
-        while (!stop) {
-            pollfd p{accepted_, POLLOUT, 0};
-            if (poll(&p, 1, 20) > 0 &&
-                send(accepted_, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-                errno != EAGAIN)
-                return;
-        }
-    }
-    // Reads until the library's end; ended is false after a reset or at
-    // the limit.
-    std::string readToEnd(milliseconds limit, bool &ended) const
-    {
-        const auto deadline = steady_clock::now() + limit;
-        std::string got;
-        char buffer[1 << 16];
-        ended = false;
-        while (steady_clock::now() < deadline) {
-            pollfd p{accepted_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t n = read(accepted_, buffer, sizeof buffer);
-            ended = n == 0;
-            if (n <= 0)
-                break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    // True once the connection has been reset or closed, within limit.
-    bool waitEnded(milliseconds limit) const
-    {
-        const auto deadline = steady_clock::now() + limit;
-        while (steady_clock::now() < deadline) {
-            pollfd p{accepted_, 0, 0};
-            if (poll(&p, 1, 20) > 0 && (p.revents & (POLLHUP | POLLERR)))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    int listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    int accepted_ = -1;
-    uint16_t port_ = 0;
-};
-
 TEST_F(UnansweredConnection, ReplacedConnectionGivesUpOnAPeerThatTakesNothing)
 {
-    DeafPeer deaf;
+    RawPeer deaf;
     LoopbackPeer next([](PeerLink &link) { link.echo(); });
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
@@ -183,7 +85,7 @@ long contextSwitches()
 // waits on the system for the peer, with no timer ticking meanwhile.
 TEST_F(UnansweredConnection, AStalledPeerWakesNoThreadWhileBytesWait)
 {
-    DeafPeer deaf;
+    RawPeer deaf;
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
         deaf.accept();
@@ -201,7 +103,7 @@ TEST_F(UnansweredConnection, AStalledPeerWakesNoThreadWhileBytesWait)
 // that does not fit is refused whole, and none of its bytes is ever sent.
 TEST_F(UnansweredConnection, AWriteBeyondTheBoundIsRefusedWholeAndSendsNothing)
 {
-    DeafPeer deaf;
+    RawPeer deaf;
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
         deaf.accept();
@@ -229,7 +131,7 @@ TEST_F(UnansweredConnection, AWriteBeyondTheBoundIsRefusedWholeAndSendsNothing)
 // writeEthernet accepted, then the end, and no reset.
 TEST_F(UnansweredConnection, AReplacedConnectionWhosePeerKeepsSendingDeliversAllThenTheEnd)
 {
-    DeafPeer talker;
+    RawPeer talker;
     LoopbackPeer next([](PeerLink &link) { link.echo(); });
     constexpr size_t kTotal = 200000;
     std::atomic<bool> stop{false};

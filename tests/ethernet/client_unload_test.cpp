@@ -2,19 +2,15 @@
 // its event loop turns, the peer sends, the library's own thread still has
 // bytes to deliver. Nothing of the library's may have been unmapped under
 // them. The program loads the library as a host does, by path.
+#include "raw_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,63 +23,13 @@ using namespace std::chrono;
 using Init = int32_t (*)(const char *, int32_t);
 using Write = int32_t (*)(const uint8_t *, int32_t);
 
-// Accepts one connection on 127.0.0.1; takes nothing until told to.
-class SlowPeer {
-public:
-    SlowPeer()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr *>(&address), size);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SlowPeer()
-    {
-        close(accepted_);
-        close(listener_);
-    }
-    uint16_t port() const { return port_; }
-    void accept() { accepted_ = ::accept(listener_, nullptr, nullptr); }
-    bool send(const std::string &bytes) const
-    {
-        return ::send(accepted_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
-    }
-    // Reads until n bytes came or limit passes; the count read.
-    size_t take(size_t n, milliseconds limit) const
-    {
-        const auto deadline = steady_clock::now() + limit;
-        size_t got = 0;
-        char buffer[1 << 16];
-        while (got < n && steady_clock::now() < deadline) {
-            pollfd p{accepted_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t r = read(accepted_, buffer, sizeof buffer);
-            if (r <= 0)
-                break;
-            got += static_cast<size_t>(r);
-        }
-        return got;
-    }
-
-private:
-    int listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    int accepted_ = -1;
-    uint16_t port_ = 0;
-};
-
 TEST(Unload, IncomingDataAndABacklogAfterDlcloseHarmNoHost)
 {
     static int argc = 1;
     static char name[] = "host";
     static char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    SlowPeer peer;
+    mftest::RawPeer peer;
 
     void *library = dlopen(MF_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();

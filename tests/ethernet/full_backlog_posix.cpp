@@ -1,4 +1,5 @@
 #include "full_backlog_posix.h"
+#include "raw_peer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,14 +37,9 @@ bool connects(int fd, uint16_t port, int waitMs)
 
 FullBacklogListener::FullBacklogListener()
 {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), size) != 0 ||
-        listen(listener_, 0) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    listener_ = static_cast<int>(listenOnLoopback(0, port_));
+    if (listener_ < 0)
         return;
-    port_ = ntohs(address.sin_port);
     // The kernel queues a connection or two beyond the backlog; after that
     // a SYN is dropped and the client waits for a retransmission.
     for (int i = 0; i < 16 && !full_; ++i) {

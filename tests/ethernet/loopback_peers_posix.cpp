@@ -1,6 +1,6 @@
 #include "loopback_peers.h"
+#include "raw_peer.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,16 +13,7 @@ namespace mftest {
 
 LoopbackPeers::LoopbackPeers()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), size);
-    listen(fd, 256);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    listener_ = fd;
+    listener_ = listenOnLoopback(256, port_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -30,7 +21,7 @@ LoopbackPeers::~LoopbackPeers()
 {
     stopping_ = true;
     thread_.join();
-    close(static_cast<int>(listener_));
+    closeSocket(listener_);
 }
 
 bool LoopbackPeers::allClosed(std::chrono::milliseconds limit) const

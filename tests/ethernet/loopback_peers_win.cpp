@@ -1,4 +1,5 @@
 #include "loopback_peers.h"
+#include "raw_peer.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -9,18 +10,7 @@ namespace mftest {
 
 LoopbackPeers::LoopbackPeers()
 {
-    WSADATA winsock{};
-    WSAStartup(MAKEWORD(2, 2), &winsock);
-    const SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), size);
-    listen(fd, 256);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    listener_ = static_cast<std::intptr_t>(fd);
+    listener_ = listenOnLoopback(256, port_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -28,7 +18,7 @@ LoopbackPeers::~LoopbackPeers()
 {
     stopping_ = true;
     thread_.join();
-    closesocket(static_cast<SOCKET>(listener_));
+    closeSocket(listener_);
     WSACleanup();
 }
 

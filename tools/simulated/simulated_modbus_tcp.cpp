@@ -1,6 +1,5 @@
 #include "simulated_devices.h"
-
-#include <modbus.h>
+#include "modbus_handles.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,15 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace mfsim {
 namespace {
-
-struct ModbusDeleter {
-    void operator()(modbus_t *ctx) const { modbus_free(ctx); }
-    void operator()(modbus_mapping_t *map) const { modbus_mapping_free(map); }
-};
 
 uint16_t boundPort(int socket)
 {
@@ -51,7 +44,7 @@ SimulatedModbusTcpServer::SimulatedModbusTcpServer(int unit, std::vector<uint16_
     : unit_(unit), registers_(std::move(registers))
 {
     // Port 0: any free port, which port() then tells.
-    std::unique_ptr<modbus_t, ModbusDeleter> ctx(modbus_new_tcp("127.0.0.1", 0));
+    ModbusContext ctx(modbus_new_tcp("127.0.0.1", 0));
     if (!ctx)
         throw DeviceError(std::string("cannot make a Modbus TCP server: ") + modbus_strerror(errno));
     listener_ = modbus_tcp_listen(ctx.get(), 1);
@@ -71,12 +64,10 @@ SimulatedModbusTcpServer::~SimulatedModbusTcpServer()
 
 void SimulatedModbusTcpServer::serve()
 {
-    std::unique_ptr<modbus_t, ModbusDeleter> ctx(modbus_new_tcp("127.0.0.1", port_));
-    std::unique_ptr<modbus_mapping_t, ModbusDeleter> map(
-        modbus_mapping_new(0, 0, static_cast<int>(registers_.size()), 0));
+    ModbusContext ctx(modbus_new_tcp("127.0.0.1", port_));
+    const ModbusMapping map = holdingRegisters(registers_);
     if (!ctx || !map)
         return;
-    std::copy(registers_.begin(), registers_.end(), map->tab_registers);
     modbus_set_slave(ctx.get(), unit_);
     bool running = true;
     while (running && waitFor(listener_, stop_, -1) == Wait::Ready) {

@@ -1,6 +1,5 @@
 #include "simulated_devices.h"
-
-#include <modbus.h>
+#include "modbus_handles.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace mfsim {
 namespace {
@@ -28,11 +26,6 @@ void makeRaw(int fd)
         tcsetattr(fd, TCSANOW, &settings);
     }
 }
-
-struct ModbusDeleter {
-    void operator()(modbus_t *ctx) const { modbus_free(ctx); }
-    void operator()(modbus_mapping_t *map) const { modbus_mapping_free(map); }
-};
 
 } // namespace
 
@@ -76,12 +69,10 @@ void SimulatedRtuSlave::serve()
 {
     // libmodbus works on the master's descriptor; the device name it is
     // given is never opened.
-    std::unique_ptr<modbus_t, ModbusDeleter> ctx(modbus_new_rtu("/dev/null", 9600, 'N', 8, 1));
-    std::unique_ptr<modbus_mapping_t, ModbusDeleter> map(
-        modbus_mapping_new(0, 0, static_cast<int>(registers_.size()), 0));
+    ModbusContext ctx(modbus_new_rtu("/dev/null", 9600, 'N', 8, 1));
+    const ModbusMapping map = holdingRegisters(registers_);
     if (!ctx || !map)
         return;
-    std::copy(registers_.begin(), registers_.end(), map->tab_registers);
     modbus_set_slave(ctx.get(), unit_);
     modbus_set_socket(ctx.get(), master_);
     modbus_set_indication_timeout(ctx.get(), 1, 0);
