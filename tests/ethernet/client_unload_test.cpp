@@ -2,7 +2,7 @@
 // its event loop turns, the peer sends, the library's own thread still has
 // bytes to deliver. Nothing of the library's may have been unmapped under
 // them. The program loads the library as a host does, by path.
-#include "raw_peer.h"
+#include "unload_backlog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -36,15 +35,7 @@ TEST(Unload, IncomingDataAndABacklogAfterDlcloseHarmNoHost)
     const auto init = reinterpret_cast<Init>(dlsym(library, "InitEthernet"));
     const auto write = reinterpret_cast<Write>(dlsym(library, "writeEthernet"));
     ASSERT_TRUE(init && write);
-    constexpr size_t kBacklog = 8u << 20;
-    std::thread macro([&] {
-        ASSERT_EQ(init("127.0.0.1", peer.port()), 1);
-        peer.accept();
-        const std::string bytes(1 << 20, 'b');
-        for (size_t sent = 0; sent < kBacklog; sent += bytes.size())
-            ASSERT_EQ(write(reinterpret_cast<const uint8_t *>(bytes.data()), 1 << 20), 1 << 20);
-    });
-    macro.join();
+    mftest::leaveBacklog(init, write, peer);
     ASSERT_EQ(dlclose(library), 0);
     void *still = dlopen(MF_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(still, nullptr) << "the library was unmapped while its connection lives";
@@ -54,7 +45,8 @@ TEST(Unload, IncomingDataAndABacklogAfterDlcloseHarmNoHost)
     ASSERT_TRUE(peer.send(std::string(1 << 16, 'i')));
     QTimer::singleShot(300, &app, SLOT(quit()));
     app.exec();
-    EXPECT_EQ(peer.take(kBacklog, seconds(30)), kBacklog) << "the backlog stopped at the unload";
+    EXPECT_EQ(peer.take(mftest::kUnloadBacklog, seconds(30)), mftest::kUnloadBacklog)
+        << "the backlog stopped at the unload";
 }
 
 } // namespace

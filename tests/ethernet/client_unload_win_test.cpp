@@ -2,7 +2,7 @@
 // peer sends, the library's own thread still has bytes to deliver. Nothing
 // of the library's may have been unmapped under them. The program loads the
 // DLL as a host does, by name, from beside itself.
-#include "raw_peer.h"
+#include "unload_backlog.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +34,15 @@ TEST(Unload, IncomingDataAndABacklogAfterFreeLibraryHarmNoHost)
     const auto init = resolve<Init>(library, "InitEthernet");
     const auto write = resolve<Write>(library, "writeEthernet");
     ASSERT_TRUE(init && write);
-    constexpr size_t kBacklog = 8u << 20;
-    std::thread macro([&] {
-        ASSERT_EQ(init("127.0.0.1", peer.port()), 1);
-        peer.accept();
-        const std::string bytes(1 << 20, 'b');
-        for (size_t sent = 0; sent < kBacklog; sent += bytes.size())
-            ASSERT_EQ(write(reinterpret_cast<const uint8_t *>(bytes.data()), 1 << 20), 1 << 20);
-    });
-    macro.join();
+    mftest::leaveBacklog(init, write, peer);
     ASSERT_TRUE(FreeLibrary(library));
     EXPECT_NE(GetModuleHandleA("MacroFunction.dll"), nullptr)
         << "the DLL was unloaded while its connection lives";
 
     ASSERT_TRUE(peer.send(std::string(1 << 16, 'i')));
     std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_EQ(peer.take(kBacklog, seconds(30)), kBacklog) << "the backlog stopped at the unload";
+    EXPECT_EQ(peer.take(mftest::kUnloadBacklog, seconds(30)), mftest::kUnloadBacklog)
+        << "the backlog stopped at the unload";
 }
 
 } // namespace
