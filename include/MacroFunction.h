@@ -38,7 +38,8 @@
  *   connection not made in 100 ms    0    InitEthernet
  *   mailbox not answered in time     0    ServerwriteEthernet ServerreadEthernet
  *                                         ServerCountsEthernet ServerClearEthernet
- *   "tcpwrite" cannot be created    -1    ServerwriteEthernet
+ *   "tcpwrite" cannot be created,   -1    ServerwriteEthernet
+ *   or takes fewer bytes than given
  *   "tcpread" cannot be opened       0    ServerreadEthernet
  *   clock not set                    0    SETSYSTIME
  *
@@ -446,9 +447,12 @@ MF_EXPORT int32_t MF_CALL CountsEthernet(void);
  */
 
 /* Writes length bytes of data to "tcpwrite" (emptied first; none for a
- * length of 0 or less), then raises writeRequest. The file keeps the bytes
- * afterwards, answered or not. Result: 1 answered, 0 not answered, -1 when
- * "tcpwrite" cannot be created (the mailbox is then not touched). */
+ * length of 0 or less), closes it, then raises writeRequest. The file keeps
+ * the bytes afterwards, answered or not. Result: 1 answered, 0 not
+ * answered, -1 at once when "tcpwrite" cannot be created, or when it does
+ * not take all length bytes (a full file system, a file size limit, any
+ * write or close error): the mailbox is then not touched, so the host never
+ * sends a cut message, and the file may hold part of the bytes. */
 MF_EXPORT int32_t MF_CALL ServerwriteEthernet(const uint8_t *data, int32_t length, void *record);
 
 /* Raises readRequest; once answered copies the whole of "tcpread" into

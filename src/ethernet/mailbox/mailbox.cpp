@@ -32,15 +32,15 @@ private:
 };
 
 // Creates or empties the file and writes length bytes (none when length is
-// 0 or less). false when it cannot be opened or is no regular file.
+// 0 or less). false when it cannot be opened, is no regular file, or does
+// not take every byte: the host must never send a cut message.
 bool writeWholeFile(const char *name, const uint8_t *data, int32_t length)
 {
-    const OpenFile file(openRegularForWriting(name));
+    OpenFile file(openRegularForWriting(name));
     if (!file.isOpen())
         return false;
-    if (length > 0)
-        writeAll(file.handle(), data, length);
-    return true;
+    const bool written = length <= 0 || writeAll(file.handle(), data, length);
+    return file.close() && written;
 }
 
 // The largest count the result can carry: a longer file is refused rather
