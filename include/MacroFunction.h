@@ -18,8 +18,10 @@
  *   sockets or files.
  * - Arguments are trusted: pointers are tested for null only where a comment
  *   says so, and lengths are never compared with buffer sizes.
- * - Failures are reported by results alone. Nothing is logged or stored, no
- *   exception is raised or caught by the library itself.
+ * - Failures are reported by results alone. Nothing is logged or stored,
+ *   and the library raises no exception of its own; where a comment says
+ *   so, one raised beneath an export (memory running out) becomes its
+ *   failure result.
  * - The header compiles as C (C99 on) and as C++ (C++98 on); only C++ sees
  *   the MacroFunction class. Each export has a pointer type MF_<name>_FN
  *   for hosts that resolve the exports by name (at the end).
@@ -291,7 +293,10 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * with leap seconds and a TZ with a summer name but no rules: those go to
  * the C library, whose zone another thread's tzset can change between two
  * readings of one call). Every pointer must point to
- * a writable 32-bit integer; none is tested for null. */
+ * a writable 32-bit integer; none is tested for null.
+ * When memory runs out while the zone is read, no exception leaves these
+ * calls: GetTime and GETSYSTIME leave the six fields as they were, MakeTime
+ * gives 4294967295 and SETSYSTIME 0. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of
