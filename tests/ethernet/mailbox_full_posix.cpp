@@ -2,7 +2,6 @@
 // each case runs in a child process of its own, which confines itself (a
 // small tmpfs of its own mount namespace as the current directory, or a
 // file size limit) and reports back through a pipe.
-#include "MacroFunction.h"
 #include "ethernet/mailbox_support.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +16,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace mftest;
 
 constexpr int kRoom = 16 * 1024;
-constexpr int32_t kMessage = 65536;
 
 bool writeText(const char *path, const std::string &text)
 {
@@ -92,39 +88,28 @@ const Confinement kConfinements[] = {
 struct Report {
     bool confined = false;
     int error = 0;
-    int32_t result = 0;
-    uint16_t word = 0;
-    int64_t elapsedMs = 0;
+    CutWrite cut;
 };
 
 // In the child: only the calling thread lives on, and it leaves with _exit.
-Report runConfined(const Confinement &c, const std::string &dir, const std::vector<uint8_t> &data,
-                   mfhost::StateRecord &record)
+Report runConfined(const Confinement &c, const std::string &dir)
 {
     Report report;
     report.confined = c.enter(dir.c_str());
     report.error = errno;
-    if (!report.confined)
-        return report;
-    const auto start = Clock::now();
-    report.result = ServerwriteEthernet(data.data(), kMessage, record.data());
-    report.elapsedMs =
-        std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-    report.word = record.load(MailboxWord::WriteRequest);
+    if (report.confined)
+        report.cut = writeMoreThanTheFileTakes();
     return report;
 }
 
 std::optional<Report> reportOfChild(const Confinement &c, const std::string &dir)
 {
-    const std::vector<uint8_t> data(kMessage, 0x5A);
-    auto record = std::make_unique<mfhost::StateRecord>();
-    record->store(MailboxWord::WriteRequest, 7);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
-        const Report report = runConfined(c, dir, data, *record);
+        const Report report = runConfined(c, dir);
         const bool sent = ::write(fds[1], &report, sizeof report) == sizeof report;
         ::_exit(sent ? 0 : 1);
     }
@@ -158,9 +143,9 @@ TEST_P(MailboxFull, AWriteThatTheFileCannotTakeWhollyGivesMinusOneWithoutRaising
     ASSERT_TRUE(report) << "the child gave no report";
     if (!report->confined)
         GTEST_SKIP() << GetParam().unavailable << ": " << std::strerror(report->error);
-    EXPECT_EQ(report->result, -1);
-    EXPECT_EQ(report->word, 7) << "writeRequest was raised";
-    EXPECT_LT(report->elapsedMs, 2010);
+    EXPECT_EQ(report->cut.result, -1);
+    EXPECT_EQ(report->cut.word, CutWrite::kWordBefore) << "writeRequest was raised";
+    EXPECT_LT(report->cut.elapsedMs, 2010);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MailboxFull, ::testing::ValuesIn(kConfinements),
