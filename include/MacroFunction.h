@@ -18,8 +18,10 @@
  *   sockets or files.
  * - Arguments are trusted: pointers are tested for null only where a comment
  *   says so, and lengths are never compared with buffer sizes.
- * - Failures are reported by results alone. Nothing is logged or stored, no
- *   exception is raised or caught by the library itself.
+ * - Failures are reported by results alone. Nothing is logged or stored,
+ *   and the library raises no exception of its own; where a comment says
+ *   so, one raised beneath an export (memory running out) becomes its
+ *   failure result.
  * - The header compiles as C (C99 on) and as C++ (C++98 on); only C++ sees
  *   the MacroFunction class. Each export has a pointer type MF_<name>_FN
  *   for hosts that resolve the exports by name (at the end).
@@ -38,7 +40,8 @@
  *   connection not made in 100 ms    0    InitEthernet
  *   mailbox not answered in time     0    ServerwriteEthernet ServerreadEthernet
  *                                         ServerCountsEthernet ServerClearEthernet
- *   "tcpwrite" cannot be created    -1    ServerwriteEthernet
+ *   "tcpwrite" cannot be created,   -1    ServerwriteEthernet
+ *   or takes fewer bytes than given
  *   "tcpread" cannot be opened       0    ServerreadEthernet
  *   clock not set                    0    SETSYSTIME
  *
@@ -290,7 +293,10 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * with leap seconds and a TZ with a summer name but no rules: those go to
  * the C library, whose zone another thread's tzset can change between two
  * readings of one call). Every pointer must point to
- * a writable 32-bit integer; none is tested for null. */
+ * a writable 32-bit integer; none is tested for null.
+ * When memory runs out while the zone is read, no exception leaves these
+ * calls: GetTime and GETSYSTIME leave the six fields as they were, MakeTime
+ * gives 4294967295 and SETSYSTIME 0. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of
@@ -446,9 +452,12 @@ MF_EXPORT int32_t MF_CALL CountsEthernet(void);
  */
 
 /* Writes length bytes of data to "tcpwrite" (emptied first; none for a
- * length of 0 or less), then raises writeRequest. The file keeps the bytes
- * afterwards, answered or not. Result: 1 answered, 0 not answered, -1 when
- * "tcpwrite" cannot be created (the mailbox is then not touched). */
+ * length of 0 or less), closes it, then raises writeRequest. The file keeps
+ * the bytes afterwards, answered or not. Result: 1 answered, 0 not
+ * answered, -1 at once when "tcpwrite" cannot be created, or when it does
+ * not take all length bytes (a full file system, a file size limit, any
+ * write or close error): the mailbox is then not touched, so the host never
+ * sends a cut message, and the file may hold part of the bytes. */
 MF_EXPORT int32_t MF_CALL ServerwriteEthernet(const uint8_t *data, int32_t length, void *record);
 
 /* Raises readRequest; once answered copies the whole of "tcpread" into

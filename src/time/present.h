@@ -1,20 +1,15 @@
-// Private to the library: the present moment.
+// Private to the library: the present moment, from the system's own clock
+// (present_posix.cpp, present_win.cpp), chosen in CMake.
 #ifndef MF_TIME_PRESENT_H
 #define MF_TIME_PRESENT_H
-
-#include <QDateTime>
 
 #include <cstdint>
 
 namespace mf {
 
-// The present UTC second, cut: the millisecond count divides toward the
-// past, never up to the next second.
-inline int64_t presentUtcSecond()
-{
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    return (ms >= 0 ? ms : ms - 999) / 1000;
-}
+// The present UTC second, cut: a moment divides toward the past, never up
+// to the next second, also before 1970.
+int64_t presentUtcSecond();
 
 } // namespace mf
 

@@ -4,6 +4,7 @@
 #ifndef MF_TESTS_MAILBOX_SUPPORT_H
 #define MF_TESTS_MAILBOX_SUPPORT_H
 
+#include "MacroFunction.h"
 #include "state_record.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -95,6 +97,31 @@ inline QByteArray bytesOf(std::initializer_list<int> values)
     for (int v : values)
         bytes.append(static_cast<char>(v));
     return bytes;
+}
+
+// ServerwriteEthernet of 65536 bytes where the file can take fewer (a full
+// file system, a file size limit), writeRequest first set to 7.
+struct CutWrite {
+    static constexpr int32_t kLength = 65536;
+    static constexpr uint16_t kWordBefore = 7;
+
+    int32_t result = 0;
+    uint16_t word = 0;
+    int64_t elapsedMs = 0;
+};
+
+inline CutWrite writeMoreThanTheFileTakes()
+{
+    const QByteArray data(CutWrite::kLength, 'Z');
+    auto record = std::make_unique<mfhost::StateRecord>();
+    record->store(MailboxWord::WriteRequest, CutWrite::kWordBefore);
+    CutWrite cut;
+    const auto start = Clock::now();
+    cut.result = ServerwriteEthernet(reinterpret_cast<const uint8_t *>(data.constData()),
+                                     CutWrite::kLength, record->data());
+    cut.elapsedMs = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    cut.word = record->load(MailboxWord::WriteRequest);
+    return cut;
 }
 
 // Answers every request word it finds at 1 by storing answer, delay after it

@@ -2,9 +2,7 @@
 #include "ethernet/mailbox/mailbox_file.h"
 #include "ethernet/mailbox/mailbox_record.h"
 
-#include <QFile>
-
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,58 +13,62 @@ using namespace mf::mailbox;
 const char kWriteFile[] = "tcpwrite";
 const char kReadFile[] = "tcpread";
 
-// QFile takes over the descriptor and closes it.
-bool openInto(QFile &file, int fd, QIODevice::OpenMode mode)
-{
-    if (fd < 0)
-        return false;
-    if (file.open(fd, mode, QFile::AutoCloseHandle))
-        return true;
-    closeDescriptor(fd);
-    return false;
-}
+// Owns an open file for one call and closes it when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(FileHandle file) : file_(file) {}
+    ~OpenFile() { closeFile(file_); }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+
+    bool isOpen() const { return file_ != kNoFile; }
+    FileHandle handle() const { return file_; }
+
+    // Closes it now; false when the system reports lost bytes.
+    bool close() { return closeFile(std::exchange(file_, kNoFile)); }
+
+private:
+    FileHandle file_;
+};
 
 // Creates or empties the file and writes length bytes (none when length is
-// 0 or less). false when it cannot be opened or is no regular file.
+// 0 or less). false when it cannot be opened, is no regular file, or does
+// not take every byte: the host must never send a cut message.
 bool writeWholeFile(const char *name, const uint8_t *data, int32_t length)
 {
-    QFile file;
-    if (!openInto(file, openRegularForWriting(name), QIODevice::WriteOnly))
+    OpenFile file(openRegularForWriting(name));
+    if (!file.isOpen())
         return false;
-    if (length > 0)
-        file.write(reinterpret_cast<const char *>(data), length);
-    file.close();
-    return true;
+    const bool written = length <= 0 || writeAll(file.handle(), data, length);
+    return file.close() && written;
 }
 
 // The largest count the result can carry: a longer file is refused rather
 // than reported with a count cut to 32 bits.
-constexpr qint64 kMaxReadFile = 0x7FFFFFFF;
-// Copied in pieces straight into the caller's buffer: no copy of the whole.
-constexpr qint64 kReadPiece = 1 << 20;
+constexpr int64_t kMaxReadFile = 0x7FFFFFFF;
 
 // Copies the whole file to buffer. Result: bytes copied; 0 when it cannot be
 // opened, is no regular file, is empty or holds more than kMaxReadFile
 // bytes, the buffer then untouched.
 int32_t readWholeFile(const char *name, uint8_t *buffer)
 {
-    QFile file;
-    if (!openInto(file, openRegularForReading(name), QIODevice::ReadOnly))
+    const OpenFile file(openRegularForReading(name));
+    if (!file.isOpen())
         return 0;
-    const qint64 size = file.size();
-    if (size > kMaxReadFile)
+    const int64_t length = fileLength(file.handle());
+    if (length < 0 || length > kMaxReadFile)
         return 0;
-    // Qt 4's reads on Windows fail when asked for more than the file holds.
-    qint64 copied = 0;
+    // Never asked for more than the file holds: a file that grows meanwhile
+    // cannot overrun the room the caller gave for it.
+    const auto size = static_cast<int32_t>(length);
+    int32_t copied = 0;
     while (copied < size) {
-        const qint64 got =
-            file.read(reinterpret_cast<char *>(buffer) + copied, std::min(kReadPiece, size - copied));
+        const int32_t got = readSome(file.handle(), buffer + copied, size - copied);
         if (got <= 0)
             break;
         copied += got;
     }
-    file.close();
-    return static_cast<int32_t>(copied);
+    return copied;
 }
 
 } // namespace

@@ -22,14 +22,14 @@ bool nameIsRegularOrMissing(const char *name)
     return errno == ENOENT;
 }
 
-int keepIfRegular(int fd)
+FileHandle keepIfRegular(int fd)
 {
     struct stat st{};
     const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        closeDescriptor(fd);
-        return -1;
+        closeFile(fd);
+        return kNoFile;
     }
     return fd;
 }
@@ -43,32 +43,70 @@ int openWithoutWaiting(const char *name, int flags)
     return fd;
 }
 
+int descriptor(FileHandle file) { return static_cast<int>(file); }
+
 } // namespace
 
-int openRegularForReading(const char *name)
+FileHandle openRegularForReading(const char *name)
 {
     if (!nameIsRegularOrMissing(name))
-        return -1;
+        return kNoFile;
     return keepIfRegular(openWithoutWaiting(name, O_RDONLY));
 }
 
-int openRegularForWriting(const char *name)
+FileHandle openRegularForWriting(const char *name)
 {
     if (!nameIsRegularOrMissing(name))
-        return -1;
+        return kNoFile;
     // Emptied only once it is known to be a regular file.
-    const int fd = keepIfRegular(openWithoutWaiting(name, O_WRONLY | O_CREAT));
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
-        closeDescriptor(fd);
-        return -1;
+    const FileHandle file = keepIfRegular(openWithoutWaiting(name, O_WRONLY | O_CREAT));
+    if (file != kNoFile && ::ftruncate(descriptor(file), 0) != 0) {
+        closeFile(file);
+        return kNoFile;
     }
-    return fd;
+    return file;
 }
 
-void closeDescriptor(int fd)
+int64_t fileLength(FileHandle file)
 {
-    if (fd >= 0)
-        ::close(fd);
+    struct stat st{};
+    if (::fstat(descriptor(file), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+int32_t readSome(FileHandle file, uint8_t *buffer, int32_t count)
+{
+    ssize_t got = -1;
+    do
+        got = ::read(descriptor(file), buffer, static_cast<size_t>(count));
+    while (got < 0 && errno == EINTR);
+    return static_cast<int32_t>(got);
+}
+
+// A short write is followed by another for the rest: the one after a full
+// file system or a size limit reports why (ENOSPC, EFBIG).
+bool writeAll(FileHandle file, const uint8_t *data, int32_t count)
+{
+    size_t left = static_cast<size_t>(count);
+    while (left > 0) {
+        const ssize_t put = ::write(descriptor(file), data, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        left -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Not retried: the descriptor is gone whatever close reports. A file
+// system that writes late (NFS) reports its errors here, and after an EINTR
+// nobody knows whether the bytes arrived.
+bool closeFile(FileHandle file)
+{
+    return file == kNoFile || ::close(descriptor(file)) == 0;
 }
 
 } // namespace mf::mailbox

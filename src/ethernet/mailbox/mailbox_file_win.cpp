@@ -2,32 +2,25 @@
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 namespace mf::mailbox {
 
 namespace {
 
-// A handle of a disk file becomes a C runtime descriptor in binary mode;
-// anything else (a pipe, a console, a device) is closed again. CreateFile
-// opens no directory without FILE_FLAG_BACKUP_SEMANTICS, and returns at once
-// for a pipe with no free instance.
-int keepIfDiskFile(HANDLE handle, int access)
+HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// Only a disk file is kept; anything else (a pipe, a console, a device) is
+// closed again. CreateFile opens no directory without
+// FILE_FLAG_BACKUP_SEMANTICS, and returns at once for a pipe with no free
+// instance.
+FileHandle keepIfDiskFile(HANDLE handle)
 {
     if (handle == INVALID_HANDLE_VALUE)
-        return -1;
+        return kNoFile;
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        return -1;
+        return kNoFile;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), access);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return -1;
-    }
-    _setmode(fd, _O_BINARY);
-    return fd;
+    return reinterpret_cast<FileHandle>(handle);
 }
 
 HANDLE openHandle(const char *name, DWORD access, DWORD disposition)
@@ -38,27 +31,56 @@ HANDLE openHandle(const char *name, DWORD access, DWORD disposition)
 
 } // namespace
 
-int openRegularForReading(const char *name)
+FileHandle openRegularForReading(const char *name)
 {
-    return keepIfDiskFile(openHandle(name, GENERIC_READ, OPEN_EXISTING), _O_RDONLY);
+    return keepIfDiskFile(openHandle(name, GENERIC_READ, OPEN_EXISTING));
 }
 
-int openRegularForWriting(const char *name)
+FileHandle openRegularForWriting(const char *name)
 {
     // Emptied only once it is known to be a disk file.
-    HANDLE handle = openHandle(name, GENERIC_WRITE, OPEN_ALWAYS);
-    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
-        !SetEndOfFile(handle)) {
-        CloseHandle(handle);
-        return -1;
+    const FileHandle file = keepIfDiskFile(openHandle(name, GENERIC_WRITE, OPEN_ALWAYS));
+    if (file != kNoFile && !SetEndOfFile(handleOf(file))) {
+        closeFile(file);
+        return kNoFile;
     }
-    return keepIfDiskFile(handle, _O_WRONLY);
+    return file;
 }
 
-void closeDescriptor(int fd)
+int64_t fileLength(FileHandle file)
 {
-    if (fd >= 0)
-        _close(fd);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handleOf(file), &size))
+        return -1;
+    return size.QuadPart;
+}
+
+int32_t readSome(FileHandle file, uint8_t *buffer, int32_t count)
+{
+    DWORD got = 0;
+    if (!ReadFile(handleOf(file), buffer, static_cast<DWORD>(count), &got, nullptr))
+        return -1;
+    return static_cast<int32_t>(got);
+}
+
+// A disk file takes all the bytes of a WriteFile or fails it (a full disk,
+// a quota); a write that takes none is taken as a failure as well.
+bool writeAll(FileHandle file, const uint8_t *data, int32_t count)
+{
+    DWORD left = static_cast<DWORD>(count);
+    while (left > 0) {
+        DWORD put = 0;
+        if (!WriteFile(handleOf(file), data, left, &put, nullptr) || put == 0)
+            return false;
+        data += put;
+        left -= put;
+    }
+    return true;
+}
+
+bool closeFile(FileHandle file)
+{
+    return file == kNoFile || CloseHandle(handleOf(file));
 }
 
 } // namespace mf::mailbox
