@@ -17,9 +17,6 @@ extern const char *const kPortExample;
 // What mfhost does here, for --help: the paragraph after the usage line.
 extern const char *const kHostSummary;
 
-// Empty when the port class takes text; else why not.
-std::string portTextError(const std::string &text);
-
 // Opens the port that text names; throws StartError saying why it cannot.
 std::unique_ptr<QextSerialPort> openSerialPort(int index, const std::string &text);
 
