@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "ethernet_server.h"
 #include "demo_devices.h"
+#include "demo_values.h"
 #include "demo_macro.h"
 #include "host_platform.h"
 #include "mailbox_directory.h"
