@@ -21,7 +21,7 @@ mf_mingw_runtime_dlls(mf_runtime_dlls)
 
 # The export table with its ordinals, for hosts that import by ordinal or
 # make an import library of their own (dlltool, lib /def).
-install(FILES ${PROJECT_SOURCE_DIR}/src/frame/MacroFunction.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${MF_EXPORT_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # A consumer links the import library alone: the Qt targets CMake records as
 # the DLL's runtime dependencies are this build's own names.

@@ -3,7 +3,7 @@
 # nothing else, neither what Qt's headers mark for export nor decorated
 # aliases. The file name carries no "lib" prefix and no version; the import
 # library is libMacroFunction.dll.a as MinGW linkers look for it.
-set(mf_def_file ${PROJECT_SOURCE_DIR}/src/frame/MacroFunction.def)
+set(mf_def_file ${MF_EXPORT_DEF})
 target_sources(MacroFunction PRIVATE ${mf_def_file})
 set_target_properties(MacroFunction PROPERTIES
     PREFIX ""

@@ -1,7 +1,5 @@
 #include "posix_serial_port.h"
 
-#include <QStringList>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -15,52 +13,27 @@
 namespace mfhost {
 namespace {
 
-struct BaudRate {
+// The rates of BaudRateType that termios has; the others it lacks.
+struct Speed {
     BaudRateType type;
-    qint32 baud;
-    std::optional<speed_t> code; // none: termios has no such rate
+    speed_t code;
 };
 
-constexpr BaudRate kBaudRates[] = {
-    {BAUD50, 50, B50},           {BAUD75, 75, B75},
-    {BAUD110, 110, B110},        {BAUD134, 134, B134},
-    {BAUD150, 150, B150},        {BAUD200, 200, B200},
-    {BAUD300, 300, B300},        {BAUD600, 600, B600},
-    {BAUD1200, 1200, B1200},     {BAUD1800, 1800, B1800},
-    {BAUD2400, 2400, B2400},     {BAUD4800, 4800, B4800},
-    {BAUD9600, 9600, B9600},     {BAUD14400, 14400, std::nullopt},
-    {BAUD19200, 19200, B19200},  {BAUD38400, 38400, B38400},
-    {BAUD56000, 56000, std::nullopt}, {BAUD57600, 57600, B57600},
-    {BAUD76800, 76800, std::nullopt}, {BAUD115200, 115200, B115200},
-    {BAUD128000, 128000, std::nullopt}, {BAUD256000, 256000, std::nullopt},
+constexpr Speed kSpeeds[] = {
+    {BAUD50, B50},       {BAUD75, B75},       {BAUD110, B110},     {BAUD134, B134},
+    {BAUD150, B150},     {BAUD200, B200},     {BAUD300, B300},     {BAUD600, B600},
+    {BAUD1200, B1200},   {BAUD1800, B1800},   {BAUD2400, B2400},   {BAUD4800, B4800},
+    {BAUD9600, B9600},   {BAUD19200, B19200}, {BAUD38400, B38400}, {BAUD57600, B57600},
+    {BAUD115200, B115200},
 };
 
-// nullptr for a value that is no enumerator.
-const BaudRate *rateOf(BaudRateType type)
+std::optional<speed_t> speedOf(BaudRateType type)
 {
-    for (const BaudRate &rate : kBaudRates)
-        if (rate.type == type)
-            return &rate;
-    return nullptr;
-}
-
-std::optional<BaudRateType> rateFor(qint32 baud)
-{
-    for (const BaudRate &rate : kBaudRates)
-        if (rate.baud == baud && rate.code)
-            return rate.type;
+    for (const Speed &speed : kSpeeds)
+        if (speed.type == type)
+            return speed.code;
     return std::nullopt;
 }
-
-struct ParityName {
-    Parity letter;
-    ParityType type;
-};
-
-constexpr ParityName kParities[] = {
-    {Parity::None, PAR_NONE}, {Parity::Odd, PAR_ODD},     {Parity::Even, PAR_EVEN},
-    {Parity::Mark, PAR_MARK}, {Parity::Space, PAR_SPACE},
-};
 
 // Mark and space parity are the parity bit held at 1 or 0, which termios
 // spells as sticky odd or even parity where the system has it.
@@ -84,33 +57,6 @@ constexpr ModemLine kModemLines[] = {
 // is taken as stuck.
 constexpr ulong kDefaultTimeoutSec = 5;
 
-bool parseFrame(const QString &frame, SerialSettings *settings)
-{
-    if (frame.size() != 3)
-        return false;
-    const QChar bits = frame[0], parity = frame[1].toUpper(), stop = frame[2];
-    if (bits < QLatin1Char('5') || bits > QLatin1Char('8'))
-        return false;
-    if (stop != QLatin1Char('1') && stop != QLatin1Char('2'))
-        return false;
-    bool known = false;
-    for (const ParityName &name : kParities)
-        if (parity == QLatin1Char(static_cast<char>(name.letter))) {
-            settings->parity = name.letter;
-            known = true;
-        }
-    settings->dataBits = bits.digitValue();
-    settings->stopBits = stop.digitValue();
-    return known;
-}
-
-std::optional<SerialSettings> refuse(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return std::nullopt;
-}
-
 tcflag_t sizeFlag(DataBitsType bits)
 {
     switch (bits) {
@@ -125,11 +71,11 @@ tcflag_t sizeFlag(DataBitsType bits)
 // What a tty cannot do, as the start of an error text; empty when it can.
 QString refusal(const PortSettings &line)
 {
-    const BaudRate *rate = rateOf(line.baudRate);
-    if (!rate)
+    const int32_t baud = baudRateValue(line.baudRate);
+    if (baud == 0)
         return QStringLiteral("unsupported baud rate (BaudRateType %1) for").arg(line.baudRate);
-    if (!rate->code)
-        return QStringLiteral("unsupported baud rate %1 for").arg(rate->baud);
+    if (!speedOf(line.baudRate))
+        return QStringLiteral("unsupported baud rate %1 for").arg(baud);
     if (line.stopBits == STOP_1_5)
         return QStringLiteral("no 1.5 stop bits on");
     if ((line.parity == PAR_MARK || line.parity == PAR_SPACE) && kStickyParity == 0)
@@ -160,7 +106,7 @@ void makeRaw(termios *tio, const PortSettings &line)
         tio->c_iflag |= IXON | IXOFF;
     tio->c_cc[VMIN] = 0;
     tio->c_cc[VTIME] = 0;
-    const speed_t speed = *rateOf(line.baudRate)->code; // refusal() has checked it
+    const speed_t speed = *speedOf(line.baudRate); // refusal() has checked it
     ::cfsetispeed(tio, speed);
     ::cfsetospeed(tio, speed);
 }
@@ -168,40 +114,6 @@ void makeRaw(termios *tio, const PortSettings &line)
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 } // namespace
-
-std::optional<SerialSettings> parseSerialSettings(const QString &text, QString *error)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() > 3)
-        return refuse(error, QStringLiteral("too many parts in '%1': expected DEVICE[,BAUD[,FRAME]]")
-                                 .arg(text));
-    SerialSettings settings;
-    settings.device = parts[0].trimmed();
-    if (settings.device.isEmpty())
-        return refuse(error, QStringLiteral("no device in '%1'").arg(text));
-    if (parts.size() > 1) {
-        bool ok = false;
-        settings.baud = parts[1].trimmed().toInt(&ok);
-        if (!ok || !rateFor(settings.baud))
-            return refuse(error, QStringLiteral("unsupported baud rate '%1' in '%2'")
-                                     .arg(parts[1].trimmed(), text));
-    }
-    if (parts.size() > 2 && !parseFrame(parts[2].trimmed(), &settings))
-        return refuse(error, QStringLiteral("bad frame '%1' in '%2': expected data bits 5-8, "
-                                            "parity N/E/O/M/S, stop bits 1/2, as in 8N1")
-                                 .arg(parts[2].trimmed(), text));
-    return settings;
-}
-
-QString serialSettingsText(const SerialSettings &settings)
-{
-    return QStringLiteral("%1,%2,%3%4%5")
-        .arg(settings.device)
-        .arg(settings.baud)
-        .arg(settings.dataBits)
-        .arg(QChar::fromLatin1(static_cast<char>(settings.parity)))
-        .arg(settings.stopBits);
-}
 
 PosixSerialPort::PosixSerialPort(QObject *parent) : QextSerialPort(parent)
 {
@@ -325,32 +237,24 @@ void PosixSerialPort::setTimeout(ulong sec, ulong millisec)
 bool PosixSerialPort::openPort(const SerialSettings &settings)
 {
     close();
-    setPortName(settings.device);
-    PortSettings line = m_settings;
-    const std::optional<BaudRateType> rate = rateFor(settings.baud);
-    if (!rate)
-        return openFailed(QStringLiteral("unsupported baud rate %1 for").arg(settings.baud), EINVAL);
-    if (settings.dataBits < 5 || settings.dataBits > 8)
-        return openFailed(QStringLiteral("unsupported data bits %1 for").arg(settings.dataBits),
-                          EINVAL);
-    line.baudRate = *rate;
-    line.dataBits = static_cast<DataBitsType>(DATA_5 + (settings.dataBits - 5));
-    for (const ParityName &name : kParities)
-        if (name.letter == settings.parity)
-            line.parity = name.type;
-    line.stopBits = settings.stopBits == 2 ? STOP_2 : STOP_1;
+    setPortName(QString::fromLocal8Bit(settings.device.c_str()));
+    const PortSettings line = withLineOf(settings, m_settings);
+    const QString refused = refusal(line);
+    if (!refused.isEmpty())
+        return openFailed(refused, EINVAL);
     m_settings = line;
     return open(ReadWrite);
 }
 
 bool PosixSerialPort::openPort(const QString &text)
 {
-    QString error;
-    const std::optional<SerialSettings> settings = parseSerialSettings(text, &error);
+    std::string error;
+    const std::optional<SerialSettings> settings =
+        parseSerialSettings(text.toLocal8Bit().toStdString(), &error);
     if (!settings) {
         close();
         m_lastError = EINVAL;
-        setErrorString(error);
+        setErrorString(QString::fromLocal8Bit(error.c_str()));
         return false;
     }
     return openPort(*settings);
@@ -358,16 +262,7 @@ bool PosixSerialPort::openPort(const QString &text)
 
 SerialSettings PosixSerialPort::settings() const
 {
-    SerialSettings settings;
-    settings.device = m_portName;
-    const BaudRate *rate = rateOf(m_settings.baudRate);
-    settings.baud = rate ? rate->baud : 0;
-    settings.dataBits = 5 + (m_settings.dataBits - DATA_5);
-    for (const ParityName &name : kParities)
-        if (name.type == m_settings.parity)
-            settings.parity = name.letter;
-    settings.stopBits = m_settings.stopBits == STOP_2 ? 2 : 1;
-    return settings;
+    return {m_portName.toLocal8Bit().toStdString(), m_settings};
 }
 
 bool PosixSerialPort::open(OpenMode mode)

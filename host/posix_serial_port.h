@@ -2,40 +2,17 @@
 // pseudo-terminal's slave side) in raw mode, read without blocking, which
 // the library's serial exports can drive. It implements the whole
 // QextSerialBase interface on termios and the modem-control ioctls;
-// settings also come from a short text, "DEVICE[,BAUD[,FRAME]]", as in
+// settings also come from the text form of serial_settings.h, as in
 // "/dev/ttyUSB0,9600,8N1".
 #ifndef MF_HOST_POSIX_SERIAL_PORT_H
 #define MF_HOST_POSIX_SERIAL_PORT_H
 
 #include "QextSerialPort.h"
+#include "serial_settings.h"
 
 #include <QString>
 
-#include <optional>
-
 namespace mfhost {
-
-enum class Parity : char { None = 'N', Even = 'E', Odd = 'O', Mark = 'M', Space = 'S' };
-
-struct SerialSettings {
-    QString device;   // a path: /dev/ttyUSB0, /dev/pts/3, ...
-    qint32 baud = 9600;
-    int dataBits = 8; // 5..8
-    Parity parity = Parity::None;
-    int stopBits = 1; // 1 or 2
-};
-
-// Reads "DEVICE[,BAUD[,FRAME]]": FRAME is data bits, parity (N, E, O, M for
-// mark or S for space, either case) and stop bits, as in "8N1" or "7E2"; a
-// missing BAUD or FRAME keeps the default above. The baud rate must be one
-// that both BaudRateType and the terminal interface know: 50, 75, 110, 134,
-// 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600 or
-// 115200. For text it cannot take: nullopt, and *error (when given) says
-// what is wrong.
-std::optional<SerialSettings> parseSerialSettings(const QString &text, QString *error = nullptr);
-
-// The settings in the text form above, all three parts given.
-QString serialSettingsText(const SerialSettings &settings);
 
 // Failures set errorString() to a text that names the device and the cause,
 // and lastError() to the errno behind it (EINVAL for a setting a tty cannot
@@ -52,13 +29,14 @@ public:
     // Takes the device, baud rate and frame of settings and opens for
     // reading and writing; flow control and the timeout stay as set. false
     // when it cannot: the port is then not open and errorString() says why,
-    // e.g. "cannot open /dev/ttyUSB9: No such file or directory". A port
-    // already open is closed first.
+    // e.g. "cannot open /dev/ttyUSB9: No such file or directory" or
+    // "unsupported baud rate 14400 for /dev/ttyUSB0" (a rate termios
+    // lacks). A port already open is closed first.
     bool openPort(const SerialSettings &settings);
     // Opens with parseSerialSettings(text); a text it cannot take fails too.
     bool openPort(const QString &text);
 
-    // The device and line settings in the text form's terms.
+    // The device and the line settings.
     SerialSettings settings() const;
     // The file descriptor; -1 when not open.
     int descriptor() const { return fd_; }

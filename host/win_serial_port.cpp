@@ -1,6 +1,5 @@
 #include "win_serial_port.h"
-
-#include <QStringList>
+#include "serial_settings.h"
 
 #include <windows.h>
 
@@ -18,71 +17,9 @@ static_assert(sizeof(COMSTAT) == 12 && offsetof(COMSTAT, cbInQue) == 4,
 namespace mfhost {
 namespace {
 
-struct BaudRate {
-    BaudRateType type;
-    qint32 baud;
-};
-
 // The driver takes any number in DCB.BaudRate and refuses what it cannot
-// do when the settings are applied.
-constexpr BaudRate kBaudRates[] = {
-    {BAUD50, 50},         {BAUD75, 75},         {BAUD110, 110},       {BAUD134, 134},
-    {BAUD150, 150},       {BAUD200, 200},       {BAUD300, 300},       {BAUD600, 600},
-    {BAUD1200, 1200},     {BAUD1800, 1800},     {BAUD2400, 2400},     {BAUD4800, 4800},
-    {BAUD9600, 9600},     {BAUD14400, 14400},   {BAUD19200, 19200},   {BAUD38400, 38400},
-    {BAUD56000, 56000},   {BAUD57600, 57600},   {BAUD76800, 76800},   {BAUD115200, 115200},
-    {BAUD128000, 128000}, {BAUD256000, 256000},
-};
-
-// 0 for a value that is no enumerator.
-DWORD baudOf(BaudRateType type)
-{
-    for (const BaudRate &rate : kBaudRates)
-        if (rate.type == type)
-            return static_cast<DWORD>(rate.baud);
-    return 0;
-}
-
-std::optional<BaudRateType> rateFor(qint32 baud)
-{
-    for (const BaudRate &rate : kBaudRates)
-        if (rate.baud == baud)
-            return rate.type;
-    return std::nullopt;
-}
-
-std::optional<ParityType> parityFor(QChar letter)
-{
-    switch (letter.toUpper().toLatin1()) {
-    case 'N': return PAR_NONE;
-    case 'O': return PAR_ODD;
-    case 'E': return PAR_EVEN;
-    case 'M': return PAR_MARK;
-    case 'S': return PAR_SPACE;
-    default: return std::nullopt;
-    }
-}
-
-bool parseFrame(const QString &frame, PortSettings *line)
-{
-    if (frame.size() != 3)
-        return false;
-    const int bits = frame[0].digitValue(), stop = frame[2].digitValue();
-    const std::optional<ParityType> parity = parityFor(frame[1]);
-    if (bits < 5 || bits > 8 || (stop != 1 && stop != 2) || !parity)
-        return false;
-    line->dataBits = static_cast<DataBitsType>(DATA_5 + (bits - 5));
-    line->parity = *parity;
-    line->stopBits = stop == 1 ? STOP_1 : STOP_2;
-    return true;
-}
-
-std::optional<WinPortText> refuse(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return std::nullopt;
-}
+// do when the settings are applied; 0 for a value that is no enumerator.
+DWORD baudOf(BaudRateType type) { return static_cast<DWORD>(baudRateValue(type)); }
 
 BYTE parityCode(ParityType parity)
 {
@@ -147,31 +84,6 @@ const wchar_t *wide(const QString &text)
 constexpr ulong kDefaultTimeoutMs = 5000;
 
 } // namespace
-
-std::optional<WinPortText> parseWinPortText(const QString &text, QString *error)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() > 3)
-        return refuse(error, QString::fromLatin1("too many parts in '%1': expected "
-                                                 "DEVICE[,BAUD[,FRAME]]").arg(text));
-    WinPortText port;
-    port.device = parts[0].trimmed();
-    if (port.device.isEmpty())
-        return refuse(error, QString::fromLatin1("no device in '%1'").arg(text));
-    if (parts.size() > 1) {
-        bool ok = false;
-        const std::optional<BaudRateType> rate = rateFor(parts[1].trimmed().toInt(&ok));
-        if (!ok || !rate)
-            return refuse(error, QString::fromLatin1("unsupported baud rate '%1' in '%2'")
-                                     .arg(parts[1].trimmed(), text));
-        port.line.baudRate = *rate;
-    }
-    if (parts.size() > 2 && !parseFrame(parts[2].trimmed(), &port.line))
-        return refuse(error, QString::fromLatin1("bad frame '%1' in '%2': expected data bits "
-                                                 "5-8, parity N/E/O/M/S, stop bits 1/2, as in 8N1")
-                                 .arg(parts[2].trimmed(), text));
-    return port;
-}
 
 WinSerialPort::WinSerialPort(QObject *parent) : QextSerialPort(parent)
 {
@@ -295,20 +207,17 @@ void WinSerialPort::setTimeout(ulong sec, ulong millisec)
 
 bool WinSerialPort::openPort(const QString &text)
 {
-    QString error;
-    const std::optional<WinPortText> parsed = parseWinPortText(text, &error);
+    std::string error;
+    const std::optional<SerialSettings> parsed =
+        parseSerialSettings(text.toLocal8Bit().constData(), &error);
     if (!parsed) {
         close();
-        setErrorString(error);
+        setErrorString(QString::fromLocal8Bit(error.c_str()));
         m_lastError = ERROR_INVALID_PARAMETER;
         return false;
     }
-    setPortName(parsed->device);
-    const PortSettings kept = m_settings;
-    m_settings = parsed->line;
-    m_settings.flowControl = kept.flowControl;
-    m_settings.timeoutSec = kept.timeoutSec;
-    m_settings.timeoutMillisec = kept.timeoutMillisec;
+    setPortName(QString::fromLocal8Bit(parsed->device.c_str()));
+    m_settings = withLineOf(*parsed, m_settings);
     return open(ReadWrite);
 }
 

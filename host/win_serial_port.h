@@ -1,8 +1,8 @@
 // A host's serial port on Windows: a COM port (a USB adapter, a built-in
 // port, a port Wine maps to a tty) through the Windows communications API,
 // read without blocking, which the library's serial exports can drive. It
-// implements the whole QextSerialBase interface; settings also come from a
-// short text, "COMn[,BAUD[,FRAME]]", as in "COM1,9600,8N1".
+// implements the whole QextSerialBase interface; settings also come from
+// the text form of serial_settings.h, as in "COM1,9600,8N1".
 #ifndef MF_HOST_WIN_SERIAL_PORT_H
 #define MF_HOST_WIN_SERIAL_PORT_H
 
@@ -10,22 +10,7 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace mfhost {
-
-struct WinPortText {
-    QString device;   // COM1, COM12, \\.\COM3, ...
-    PortSettings line; // baud rate, data bits, parity and stop bits from the text
-};
-
-// Reads "DEVICE[,BAUD[,FRAME]]": FRAME is data bits (5..8), parity (N, E, O,
-// M for mark or S for space, either case) and stop bits (1 or 2), as in
-// "8N1" or "7E2"; a missing BAUD or FRAME keeps 9600 or 8N1. BAUD is one
-// that BaudRateType names (50 .. 256000); the driver may still refuse it on
-// open. For text it cannot take: nullopt, and *error (when given) says
-// what is wrong.
-std::optional<WinPortText> parseWinPortText(const QString &text, QString *error = nullptr);
 
 // Failures set errorString() to a text that names the port and the cause,
 // and lastError() to the Windows error code behind it; a successful open
@@ -38,8 +23,9 @@ public:
     WinSerialPort(const WinSerialPort &) = delete;
     WinSerialPort &operator=(const WinSerialPort &) = delete;
 
-    // Opens with parseWinPortText(text) for reading and writing; flow
-    // control and the timeout stay as set. A text it cannot take fails too.
+    // Opens with parseSerialSettings(text) for reading and writing; flow
+    // control and the timeout stay as set. A text it cannot take fails too;
+    // the driver may still refuse the baud rate.
     bool openPort(const QString &text);
 
     // Back to a 9600 8N1 line without flow control and a 5 s timeout,

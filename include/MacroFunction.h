@@ -86,23 +86,19 @@
  *    virtual functions in the same order, or derive from QextSerialPort.h.
  * 3. A state record holding the mailbox words at the offsets given with the
  *    mailbox exports, readable and writable for the whole call.
- * 4. A thread of its own that answers the mailbox words.
+ * 4. A thread of its own that answers the mailbox words, other than the
+ *    threads that run the macros: a mailbox export blocks its caller while
+ *    it waits for the answer, so the answer cannot come from that thread.
  * 5. Nothing for the client connection: it needs no Qt application object
  *    and no event loop.
  *
  * Windows hosts
  * -------------
- * MacroFunction.dll is built against Qt 4.8 and imports QtCore4.dll and
- * Windows' own DLLs only (Winsock's ws2_32.dll among them), none newer than
- * Windows XP SP3; the MinGW C++ runtime, libgcc and winpthread are linked
- * into it. It calls the host's Qt objects and serial ports through their
- * member functions, so it must share the host's C++ conventions. It comes
- * in two builds from the same sources: one for hosts whose Qt 4 and port
- * classes were built with MinGW GCC 4.7 or later (member functions
- * thiscall, -mms-bitfields, the caller popping a hidden return pointer),
- * and one for hosts built with an older MinGW (GCC 3.4 to 4.6: this on the
- * stack, GCC's bit-field layout, the callee popping a hidden return
- * pointer). The mfabi tool tells from a host's QtCore4.dll which it needs.
+ * MacroFunction.dll is built against Qt 4.8 and calls the host's Qt objects
+ * and serial ports through their member functions, so it must share the
+ * host's C++ conventions. The Windows bundle's README-Windows.txt says
+ * which of its builds a host needs, what the DLL imports and the oldest
+ * Windows it runs on.
  */
 #ifndef MACROFUNCTION_H
 #define MACROFUNCTION_H
@@ -279,7 +275,8 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * TZ counts from the next call, a new /etc/localtime or a new file at the
  * path TZ names within a second.
  * On Windows the zone is the system's, with the rules its zone data gives
- * each year; a year before its first dynamic daylight-saving entry takes
+ * each year (through the functions Vista brought where they exist,
+ * GetTimeZoneInformation on XP); a year before its first dynamic daylight-saving entry takes
  * that entry's rules, and a zone without entries has its present rules in
  * every year (on XP, without per-year data, every zone). So older history
  * that the zone database knows is not known there: United States summer
@@ -336,7 +333,8 @@ MF_EXPORT int32_t MF_CALL SETSYSTIME(int32_t year, int32_t month, int32_t day,
 /* Suspends the calling thread for milliseconds (unsigned), the full time even
  * when signals arrive meanwhile; 0 yields the processor and returns. Every
  * value is a finite pause: 4294967295 (-1) waits about 49.7 days, never
- * forever. Holds no lock. */
+ * forever. Holds no lock. On Windows it sleeps with Sleep, at the system
+ * timer's granularity. */
 MF_EXPORT void MF_CALL DELAY(uint32_t milliseconds);
 
 /* ---- Serial ports ------------------------------------------------------ */

@@ -11,23 +11,25 @@
 # own (Wine rewrites a prefix's zone from the TZ of each program it starts),
 # the same prefix the Windows suite's zone tests use.
 #   BENCH_TIMEOUT  seconds after which a program that hangs is stopped (600)
+# The builds are the presets win-bench and win-bench-qt5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/lib/jobs.sh
 
 qt=${MF_WIN_QT:-4}
 if [ "$qt" = 4 ]; then
-    if ! qt_prefix=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt_prefix" ]; then
+    if ! qt_prefix=$(./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) || [ -z "$qt_prefix" ]; then
         echo "bench-windows: no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}" \
              "(README: The Windows DLL); MF_WIN_QT=5 takes Qt 5" >&2
         exit 2
     fi
-    build=build/win-bench
-    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt_prefix")
+    preset=win-bench
+    qt_args=(-DMF_QT4_PREFIX="$qt_prefix")
 else
     qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
-    build=build/win-bench-qt5
-    qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON)
+    preset=win-bench-qt5
+    qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi
 benchmark_prefix=$(./scripts/build-benchmark-mingw.sh | tail -1)
 
@@ -35,11 +37,9 @@ benchmark_prefix=$(./scripts/build-benchmark-mingw.sh | tail -1)
 . scripts/setup-wine.sh
 mf_wine_env
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-    "${qt_args[@]}" -DMF_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-    -Dbenchmark_DIR="$benchmark_prefix/lib/cmake/benchmark" \
-    -DMF_BUILD_TESTS=OFF -DMF_BUILD_TOOLS=OFF -DMF_BUILD_BENCHMARKS=ON -DMF_BUILD_FUZZERS=OFF >/dev/null
-cmake --build "$build" -j "${MF_JOBS:-8}"
+build=build/$preset
+cmake --preset "$preset" "${qt_args[@]}" -Dbenchmark_DIR="$benchmark_prefix/lib/cmake/benchmark" >/dev/null
+cmake --build --preset "$preset" -j "$MF_JOBS"
 
 export TZ=${BENCH_TZ:-America/New_York}
 zone=$(echo "${TZ%%,*}" | sed 's/[^A-Za-z0-9+-]/_/g')

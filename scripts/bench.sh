@@ -9,26 +9,25 @@
 # that of the reference variant: NAME/table, NAME/plain, NAME/baseline, or
 # NAMETable, NAMEPlain, NAMEBaseline.
 #
-# BUILD_DIR defaults to build/bench, which is configured (Release) and built
-# first when it holds no benchmark yet. Arguments after it go to every
+# BUILD_DIR defaults to build/bench, which is configured (the preset bench)
+# and built first when it holds no benchmark yet. Arguments after it go to every
 # program, e.g. --benchmark_filter=CRC or --benchmark_min_time=0.1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/packages.sh"
+. "$root/scripts/lib/jobs.sh"
 build=${1:-$root/build/bench}
 shift || true
 
-if ! command -v jq >/dev/null; then
-    echo "bench.sh needs jq to read the benchmarks' JSON: apt-get install jq" >&2
-    exit 2
-fi
+# jq reads the benchmarks' JSON.
+install_missing jq
 find_programs() { find "$build/bench" -maxdepth 1 -type f -executable -name 'bench_*' 2>/dev/null | sort; }
 if [ -z "$(find_programs)" ]; then
     if [ "$build" != "$root/build/bench" ]; then
         echo "bench.sh: no bench_* program in $build/bench" >&2
         exit 2
     fi
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMF_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build"
+    (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$MF_JOBS")
 fi
 
 build=$(cd "$build" && pwd)

@@ -6,18 +6,17 @@
 #   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
 set -euo pipefail
 
-[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
-
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/benchmark-mingw-i686
 STAMP=$PREFIX/.macrofunction-benchmark-complete
 log() { echo "build-benchmark-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/debian-source.sh"
-. "$(dirname "$0")/lib/missing-packages.sh"
+. "$(dirname "$0")/lib/packages.sh"
+. "$(dirname "$0")/lib/jobs.sh"
 
 if [ -f "$STAMP" ]; then echo "$PREFIX"; exit 0; fi
+run_as_root "$0" "$@"
 
-export DEBIAN_FRONTEND=noninteractive
 install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
                 binutils-mingw-w64-i686 dpkg-dev
 
@@ -51,7 +50,7 @@ cmake -S "$SRC" -B "$WORK/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchai
     -DGIT_VERSION=0.0.0 -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
     -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF \
     >"$WORK/configure.log" 2>&1 || { tail -40 "$WORK/configure.log" >&2; exit 1; }
-cmake --build "$WORK/build" -j "${MF_JOBS:-8}" >"$WORK/build.log" 2>&1 ||
+cmake --build "$WORK/build" -j "$MF_JOBS" >"$WORK/build.log" 2>&1 ||
     { grep -m20 -B3 -A5 'rror' "$WORK/build.log" >&2 || tail -40 "$WORK/build.log" >&2; exit 1; }
 cmake --install "$WORK/build" >"$WORK/install.log" 2>&1 || { tail -40 "$WORK/install.log" >&2; exit 1; }
 [ -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ] || { log "no CMake package in $PREFIX"; exit 1; }

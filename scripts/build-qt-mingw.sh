@@ -5,25 +5,21 @@
 #   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
 set -euo pipefail
 
-[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
-
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 STAMP=.macrofunction-qt-complete
-APT=(apt-get -o DPkg::Lock::Timeout=900)
 log() { echo "build-qt-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/debian-source.sh"
+. "$(dirname "$0")/lib/packages.sh"
+. "$(dirname "$0")/lib/jobs.sh"
 
 # Already built? Then only report the prefix.
 for d in "$CACHE"/qt-5.15.*-mingw-i686; do
     if [ -f "$d/$STAMP" ]; then echo "$d"; exit 0; fi
 done
+run_as_root "$0" "$@"
 
-log "installing build dependencies"
-export DEBIAN_FRONTEND=noninteractive
-"${APT[@]}" update -qq
-"${APT[@]}" install -y -qq --no-install-recommends \
-    g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-    binutils-mingw-w64-i686 build-essential dpkg-dev perl python3 xz-utils >&2
+install_missing g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+    binutils-mingw-w64-i686 build-essential dpkg-dev perl python3 xz-utils
 
 mkdir -p "$CACHE"
 WORK=$CACHE/build-tmp
@@ -60,8 +56,8 @@ log "configuring (log: $WORK/configure.log)"
     -no-feature-sql -no-feature-testlib -no-feature-concurrent -no-feature-xml \
     -make libs >"$WORK/configure.log" 2>&1 || { tail -50 "$WORK/configure.log" >&2; exit 1; }
 
-log "building with $(nproc) jobs (log: $WORK/make.log)"
-make -j"$(nproc)" >"$WORK/make.log" 2>&1 || { grep -m20 -B5 -A5 'rror' "$WORK/make.log" >&2 || tail -50 "$WORK/make.log" >&2; exit 1; }
+log "building with $MF_JOBS jobs (log: $WORK/make.log)"
+make -j"$MF_JOBS" >"$WORK/make.log" 2>&1 || { grep -m20 -B5 -A5 'rror' "$WORK/make.log" >&2 || tail -50 "$WORK/make.log" >&2; exit 1; }
 make install >"$WORK/install.log" 2>&1 || { tail -50 "$WORK/install.log" >&2; exit 1; }
 
 # Sanity: CMake packages present and host tools (Linux executables) run.

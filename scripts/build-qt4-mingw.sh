@@ -13,18 +13,20 @@
 #                   qt-4.8.x-mingw-i686-before-gcc47, with the C++ runtime
 #                   that scripts/build-runtime-mingw-sysv.sh builds
 # Prints the prefix as its last line. With the prefix built already, no
-# source is needed.
+# source is needed and nothing runs as root.
+#
+#   build-qt4-mingw.sh --query   only asks the cache: prints the prefix, or
+#                                exits 2 with one line saying there is none;
+#                                never builds, never asks for root
 set -euo pipefail
-
-[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
 
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 TAG=${MF_QT4_TAG:-v4.8.7}
 STAMP=.macrofunction-qt-complete
 ABI=${MF_WIN_ABI:-gcc4.7-and-later}
-JOBS=${MF_BUILD_JOBS:-8}
 log() { echo "build-qt4-mingw: $*" >&2; }
-. "$(dirname "$0")/lib/missing-packages.sh"
+. "$(dirname "$0")/lib/packages.sh"
+. "$(dirname "$0")/lib/jobs.sh"
 
 case "$ABI" in
     gcc4.7-and-later) SUFFIX= EXPECT=0 ;;
@@ -51,6 +53,10 @@ for d in "$CACHE"/qt-4.8.*-mingw-i686"$SUFFIX"; do
         exit 0
     fi
 done
+if [ "${1:-}" = --query ]; then
+    log "no Qt 4.8 for MinGW ($ABI) in $CACHE"
+    exit 2
+fi
 
 SOURCE=${MF_QT4_SOURCE:-}
 if [ -z "$SOURCE" ] || [ ! -e "$SOURCE" ]; then
@@ -58,6 +64,7 @@ if [ -z "$SOURCE" ] || [ ! -e "$SOURCE" ]; then
         "directory with the tag $TAG, an unpacked Qt 4.8 tree or its source archive"
     exit 2
 fi
+run_as_root "$0" "$@"
 
 # What QtCore, QtNetwork and the build tools need of the sources; the rest of
 # the tree (GUI, WebKit, demos, ...) stays out.
@@ -152,9 +159,9 @@ QMAKEFLAGS="QMAKE_CXXFLAGS+=-std=gnu++98" ./configure -opensource -confirm-licen
     -nomake docs -nomake translations </dev/null >"$WORK/configure.log" 2>&1 ||
     { tail -40 "$WORK/configure.log" >&2; exit 1; }
 
-log "building with $JOBS jobs (log: $WORK/make.log)"
+log "building with $MF_JOBS jobs (log: $WORK/make.log)"
 export QMAKEFLAGS="QMAKE_CXXFLAGS+=-std=gnu++98"
-make -C src -j"$JOBS" sub-network >"$WORK/make.log" 2>&1 ||
+make -C src -j"$MF_JOBS" sub-network >"$WORK/make.log" 2>&1 ||
     { grep -m20 -B3 -A3 'rror' "$WORK/make.log" >&2 || tail -40 "$WORK/make.log" >&2; exit 1; }
 for d in src/corelib src/network src/tools/moc src/tools/rcc; do
     make -C "$d" install >>"$WORK/install.log" 2>&1 || { tail -30 "$WORK/install.log" >&2; exit 1; }

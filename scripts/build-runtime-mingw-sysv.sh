@@ -12,17 +12,16 @@
 # Prints the prefix as its last line.
 set -euo pipefail
 
-[ "$(id -u)" = 0 ] || exec sudo -E bash "$0" "$@"
-
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/libstdc++-12-mingw-i686-before-gcc47
 STAMP=.macrofunction-runtime-complete
-JOBS=${MF_BUILD_JOBS:-8}
 FLAGS="-O2 -g -mabi=sysv -mno-ms-bitfields"
 log() { echo "build-runtime-mingw-sysv: $*" >&2; }
-. "$(dirname "$0")/lib/missing-packages.sh"
+. "$(dirname "$0")/lib/packages.sh"
+. "$(dirname "$0")/lib/jobs.sh"
 
 if [ -f "$PREFIX/$STAMP" ]; then echo "$PREFIX"; exit 0; fi
+run_as_root "$0" "$@"
 
 DEPS=(gcc-12-source g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
       make xz-utils)
@@ -89,8 +88,8 @@ grep -q '^#define _GLIBCXX_HAS_GTHREADS 1' include/$T/bits/c++config.h 2>/dev/nu
     grep -q 'gthreads library... yes' "$WORK/configure.log" ||
     { log "configure found no gthreads: std::thread would be missing"; exit 1; }
 
-log "building with $JOBS jobs (log: $WORK/make.log)"
-make -j"$JOBS" >"$WORK/make.log" 2>&1 ||
+log "building with $MF_JOBS jobs (log: $WORK/make.log)"
+make -j"$MF_JOBS" >"$WORK/make.log" 2>&1 ||
     { grep -m20 -B3 -A3 'rror' "$WORK/make.log" >&2 || tail -40 "$WORK/make.log" >&2; exit 1; }
 make install >"$WORK/install.log" 2>&1 || { tail -30 "$WORK/install.log" >&2; exit 1; }
 

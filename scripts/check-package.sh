@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # check-package.sh [build dir]: builds the Debian package with CPack from a
-# Release build for /usr (default build dir: build/package), unpacks it with
+# Release build for /usr (the preset package; default build dir: build/package), unpacks it with
 # dpkg-deb -x into a scratch folder (nothing is installed onto the machine),
 # checks that it holds the library, the headers, the CMake package, the
 # pkg-config file and the tools, builds the tiny consumer project against the
 # unpacked tree with CMake and with pkg-config, and runs the packaged mfhost.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/package}
+. "$root/scripts/lib/jobs.sh"
+build=$(realpath -m "${1:-$root/build/package}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_WERROR=ON >/dev/null
-cmake --build "$build"
+(cd "$root" && cmake --preset package -B "$build" >/dev/null)
+cmake --build "$build" -j "$MF_JOBS"
 rm -f "$build"/macrofunction_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/macrofunction_*.deb)

@@ -18,36 +18,29 @@
 #   MF_WIN_ABI=before-gcc4.7  mfhost.exe, the DLL and their bundle for hosts
 #                 built with MinGW before GCC 4.7 (build/win-host-before-gcc47),
 #                 on a Qt 4.8 built the same way
+# The builds are the presets release, win-host and win-host-before-gcc47.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 ./scripts/setup.sh >/dev/null
+. scripts/lib/packages.sh
+. scripts/lib/jobs.sh
 
 say() { echo "demo-windows: $*" >&2; }
 
 abi=${MF_WIN_ABI:-gcc4.7-and-later}
 export MF_WIN_ABI=$abi
-abi_args=(-DMF_WIN_ABI="$abi")
+abi_args=()
 case "$abi" in
-    gcc4.7-and-later) toolchain=cmake/toolchain-mingw-i686.cmake host=build/win-host ;;
-    before-gcc4.7) toolchain=cmake/toolchain-mingw-i686-before-gcc47.cmake
-                   host=build/win-host-before-gcc47 ;;
+    gcc4.7-and-later) preset=win-host ;;
+    before-gcc4.7) preset=win-host-before-gcc47 ;;
     *) say "MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
 esac
 
-SUDO=
-[ "$(id -u)" = 0 ] || SUDO=sudo
-missing=()
-for pkg in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}" >&2
-fi
+host=build/$preset
+install_missing g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
 
-if ! qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
+if ! qt4=$(./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
     say "no Qt 4.8 for MinGW ($abi) in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it" \
         "once with MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
     exit 3
@@ -56,14 +49,10 @@ if [ "$abi" = before-gcc4.7 ]; then
     abi_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
 fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/release --target mfhost-demo-peers >/dev/null
-cmake -S . -B "$host" -G Ninja --no-warn-unused-cli \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${abi_args[@]}" \
-    -DMF_QT4=ON -DMF_QT4_PREFIX="$qt4" -DCMAKE_BUILD_TYPE=Release -DMF_WERROR=ON \
-    -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$host" >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers >/dev/null
+cmake --preset "$preset" --no-warn-unused-cli "${abi_args[@]}" -DMF_QT4_PREFIX="$qt4" >/dev/null
+cmake --build --preset "$preset" -j "$MF_JOBS" >/dev/null
 
 # The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
 # its tools folder with nothing but what the bundle holds; hosts built from

@@ -41,15 +41,14 @@ mf_wine_env() {
 [[ "${BASH_SOURCE[0]}" != "$0" ]] && return 0
 
 set -euo pipefail
-SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
-APT=($SUDO apt-get -o DPkg::Lock::Timeout=900)
+. "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
 
-if ! dpkg -s wine32:i386 >/dev/null 2>&1 || ! command -v wine >/dev/null; then
-    # wine32 is an i386 package; needs the foreign architecture enabled.
-    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-    "${APT[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive "${APT[@]}" install -y -qq --no-install-recommends wine wine32:i386 >&2
+# wine32 is an i386 package; needs the foreign architecture enabled.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    can_be_root "enabling the i386 architecture for wine32" || exit 1
+    as_root dpkg --add-architecture i386
 fi
+install_missing wine wine32:i386
 
 mf_wine_env
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -20,21 +20,20 @@
 #                 programs with those conventions and their C++ runtime,
 #                 against a Qt 4.8 built the same way (Qt 4 only; without
 #                 that build the script says so and tests nothing)
-# MF_JOBS caps the parallel jobs (default: every core). The last line names
-# the DLL that was tested.
+# The builds are the presets win, win-before-gcc47 and win-qt5
+# (CMakePresets.json). MF_JOBS caps the parallel jobs (default: every
+# core). The last line names the DLL that was tested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/packages.sh
+. scripts/lib/jobs.sh
 
-SUDO=
-[ "$(id -u)" = 0 ] || SUDO=sudo
-APT=($SUDO apt-get -o DPkg::Lock::Timeout=900)
 qt=${MF_WIN_QT:-}
 abi=${MF_WIN_ABI:-gcc4.7-and-later}
 export MF_WIN_ABI=$abi
 case "$abi" in
-    gcc4.7-and-later) toolchain=cmake/toolchain-mingw-i686.cmake build4=build/win ;;
-    before-gcc4.7) toolchain=cmake/toolchain-mingw-i686-before-gcc47.cmake build4=build/win-before-gcc47
-                   qt=${qt:-4} ;;
+    gcc4.7-and-later) preset4=win ;;
+    before-gcc4.7) preset4=win-before-gcc47 qt=${qt:-4} ;;
     *) echo "test-windows: MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7" >&2; exit 2 ;;
 esac
 if [ "$abi" != gcc4.7-and-later ] && [ "$qt" != 4 ]; then
@@ -43,7 +42,7 @@ if [ "$abi" != gcc4.7-and-later ] && [ "$qt" != 4 ]; then
 fi
 
 qt4_log=$(mktemp)
-qt4_prefix=$(./scripts/build-qt4-mingw.sh 2>"$qt4_log" | tail -1) || qt4_prefix=
+qt4_prefix=$(./scripts/build-qt4-mingw.sh --query 2>"$qt4_log" | tail -1) || qt4_prefix=
 if [ -z "$qt" ]; then
     if [ -n "$qt4_prefix" ]; then
         qt=4
@@ -62,55 +61,43 @@ if [ "$qt" = 4 ]; then
              "MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
         exit 0
     fi
-    build=$build4
+    preset=$preset4
     qt_prefix=$qt4_prefix
-    qt_args=(-DMF_QT4=ON -DMF_QT4_PREFIX="$qt4_prefix" -DMF_WIN_ABI="$abi")
+    qt_args=(-DMF_QT4_PREFIX="$qt4_prefix")
     if [ "$abi" = before-gcc4.7 ]; then
         qt_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
     fi
 fi
 rm -f "$qt4_log"
 
-missing=()
-for pkg in cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-           binutils-mingw-w64-i686 googletest; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    "${APT[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive "${APT[@]}" install -y -qq --no-install-recommends \
-        "${missing[@]}" >&2
-fi
+install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+    binutils-mingw-w64-i686 googletest
 
 if [ "$qt" != 4 ]; then
     qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
     qt_prefix=$(realpath "$qt_prefix")   # as the toolchain resolves its default
-    build=build/win-qt5
-    qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix" -DMF_QT5=ON)
+    preset=win-qt5
+    qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi
 ./scripts/setup-wine.sh >/dev/null
 . scripts/setup-wine.sh
 mf_wine_env
 
-jobs=${MF_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    "${qt_args[@]}" -DMF_WERROR=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WINE_PREFIX="$WINEPREFIX" \
-    -DMF_BUILD_TOOLS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_FUZZERS=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+build=build/$preset
+cmake --preset "$preset" "${qt_args[@]}" -DMF_WINE_PREFIX="$WINEPREFIX" >/dev/null
+cmake --build --preset "$preset" -j "$MF_JOBS"
 
 # One server for the whole run instead of one per program; it ends a minute
 # after the last one.
 wineserver -p60 </dev/null >/dev/null 2>&1 || true   # fails when one runs already
-cd "$build"
 # The round trips over the whole time range read the zone from Wine's
 # registry a few hundred thousand times: they run after the rest, so that
 # the timed cases do not share the machine with them.
 slow='Stamps.RoundTrip|TimeThreads'
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 900 -E "$slow" || status=1
-ctest --output-on-failure -j "$jobs" --timeout 900 -R "$slow" || status=1
-dll=$PWD/src/MacroFunction.dll
+ctest --preset "$preset" -j "$MF_JOBS" -E "$slow" || status=1
+ctest --preset "$preset" -j "$MF_JOBS" -R "$slow" || status=1
+dll=$PWD/$build/src/MacroFunction.dll
 qt_dlls=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/.*DLL Name: \(Qt.*\.dll\)/\1/p' | tr '\n' ' ')
 echo "test-windows: tested $dll ($abi, Qt $qt from $qt_prefix; imports ${qt_dlls% })," \
      "$([ "$status" = 0 ] && echo passed || echo FAILED)"

@@ -4,52 +4,43 @@
 # the threaded tests under ThreadSanitizer, the fuzzers for a short fixed
 # time, a consumer project against the installed tree, the Windows DLL's
 # suite (Qt 4.8, or Qt 5.15 where no Qt 4.8 build is at hand) and the
-# Windows reference host's demo and bundle under Wine.
+# Windows reference host's demo and bundle under Wine. Each Linux stage is
+# the configure, build and test preset of its name (CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+. scripts/lib/jobs.sh
 
-jobs=$(nproc)
-root=$PWD
 failed=()
 
 stage() { printf '\n==== %s\n' "$*"; }
 
-# configure_build <dir> <cmake args...>
-configure_build() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+# build_preset <preset>
+build_preset() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$MF_JOBS"
 }
 
-# run_ctest <dir> <ctest args...>
-run_ctest() {
-    local dir=$1
-    shift
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") || failed+=("$dir")
+# test_preset <preset>
+test_preset() {
+    build_preset "$1"
+    ctest --preset "$1" -j "$MF_JOBS" || failed+=("build/$1")
 }
 
 stage "Qt 6"
-configure_build build/qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WERROR=ON
-run_ctest build/qt6
+test_preset qt6
 
 stage "Qt 5"
-configure_build build/qt5 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMF_WERROR=ON -DMF_QT5=ON
-run_ctest build/qt5
+test_preset qt5
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DMF_SANITIZE=address,undefined \
-    -DMF_BUILD_BENCHMARKS=OFF
-run_ctest build/asan
+test_preset asan
 
 stage "ThreadSanitizer (threaded tests)"
-configure_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DMF_SANITIZE=thread -DMF_BUILD_BENCHMARKS=OFF
-TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" run_ctest build/tsan -L threads
+test_preset tsan
 
 stage "Fuzzers"
-CC=clang CXX=clang++ configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMF_BUILD_FUZZERS=ON -DMF_BUILD_TESTS=OFF -DMF_BUILD_BENCHMARKS=OFF -DMF_BUILD_TOOLS=OFF
+build_preset fuzz
 ./scripts/run-fuzzers.sh build/fuzz/fuzz 15 || failed+=(fuzzers)
 
 stage "Consumer project against the installed tree"
@@ -63,7 +54,7 @@ stage "Debian package, unpacked into a scratch folder"
 # Windows code is tested on every machine. test-windows.sh's last line names
 # the DLL it tested.
 if [ -x scripts/test-windows.sh ]; then
-    if ./scripts/build-qt4-mingw.sh >/dev/null 2>&1; then
+    if ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
         stage "Windows DLL (Qt 4.8) under Wine"
         MF_WIN_QT=4 ./scripts/test-windows.sh || failed+=(windows)
     else
@@ -74,7 +65,7 @@ fi
 
 # The reference host on Windows and the bundle it ships in are the Qt 4.8
 # build's; without it the stage says so and is left out.
-if qt4=$(./scripts/build-qt4-mingw.sh 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
+if qt4=$(./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
     stage "Windows reference host under Wine: the demo and the bundle"
     ./scripts/demo-windows.sh || failed+=(windows-host)
 else
@@ -84,7 +75,7 @@ fi
 
 # The DLL for hosts built with MinGW before GCC 4.7: its suite and the
 # reference host's demo on a Qt 4.8 built with those conventions.
-if MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh >/dev/null 2>&1; then
+if MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
     stage "Windows DLL for MinGW before GCC 4.7 under Wine"
     MF_WIN_ABI=before-gcc4.7 ./scripts/test-windows.sh || failed+=(windows-before-gcc4.7)
     stage "Windows reference host for MinGW before GCC 4.7 under Wine: the demo and the bundle"

@@ -13,16 +13,14 @@
 namespace mftest {
 namespace {
 
-class WithoutApplication : public QuietQt {
+class WithoutApplication : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QtMessages::install();
         ASSERT_EQ(QCoreApplication::instance(), nullptr);
         // Qt takes the thread of its first object for the main thread; the
         // peers' threads must not be it.
         const QObject first;
-        QuietQt::SetUp();
     }
 };
 

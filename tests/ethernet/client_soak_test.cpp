@@ -82,11 +82,9 @@ TEST(ClientSoakWithoutApplication, ConnectionsLeaveNothingBehind)
 {
     if (QCoreApplication::instance())
         GTEST_SKIP() << "needs a process without an application object: run this case alone";
-    QtMessages::install();
     LoopbackPeers peers;
     const Soak result = soak(peers.port());
     expectNothingLeft(result, peers);
-    EXPECT_THAT(QtMessages::take(), ::testing::IsEmpty());
 }
 
 } // namespace

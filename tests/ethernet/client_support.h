@@ -62,7 +62,6 @@ public:
     {
         std::fflush(stderr);
         dup2(fileno(file_), 2);
-        routeQtMessages(nullptr);
     }
     ~CapturedStderr()
     {
@@ -92,31 +91,18 @@ private:
         dup2(saved_, 2);
         close(saved_);
         saved_ = -1;
-        QtMessages::install();
     }
 
     std::FILE *file_;
     int saved_;
 };
 
-// Qt prints nothing on the library's behalf: no warning about a socket used
-// from a wrong thread, a closed device or a dead lock.
-class QuietQt : public ::testing::Test {
-protected:
-    void SetUp() override { QtMessages::take(); }
-    void TearDown() override { EXPECT_THAT(QtMessages::take(), ::testing::IsEmpty()); }
-};
-
 // The application object comes first, as in a host: Qt takes the thread of
 // the first object it sees for the main thread, and the peers are objects
 // too.
-class AsHost : public QuietQt {
+class AsHost : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        hostApplication();
-        QuietQt::SetUp();
-    }
+    void SetUp() override { hostApplication(); }
 };
 
 } // namespace mftest

@@ -1,16 +1,18 @@
 # Reads the export directory of the built DLL (objdump -p) and compares it
-# with the export table: module name, ordinal base 1, exactly 41 entries,
+# with the export list: module name, ordinal base 1, exactly 41 entries,
 # each name at its ordinal, no decorated alias and nothing else.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<MacroFunction.dll> -P check_dll_exports.cmake
+#   cmake -DOBJDUMP=<objdump> -DDLL=<MacroFunction.dll> -DEXPORT_LIST=<exports.txt>
+#         -P check_dll_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(table
-    ADDSUM ASCII2DEC ASCII2FLOAT ASCII2HEX BCD2BIN BIN2BCD CRC ClearEthernet
-    CountsEthernet CurrentTime DEC2ASCII DELAY FLOAT2ASCII GETBIT GETSYSTIME GetTime
-    HEX2ASCII HIByte HIWord INVBIT InitEthernet LOByte LOWord MakeTime SETBIT
-    SETSYSTIME SWAPB SWAPW ServerClearEthernet ServerCountsEthernet ServerreadEthernet
-    ServerwriteEthernet XORSUM _ZN13MacroFunctionC1Ev _ZN13MacroFunctionC2Ev
-    comByteAvailable comClear getFromCom readEthernet sendToCom writeEthernet)
+# "ordinal symbol subsystem" lines, in ordinal order.
+file(STRINGS ${EXPORT_LIST} lines REGEX "^[0-9]")
+set(table "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[0-9]+[ \t]+([^ \t]+).*" "\\1" name "${line}")
+    list(APPEND table ${name})
+endforeach()
+list(LENGTH table listed)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -42,7 +44,7 @@ foreach(count addresses names)
     if(${count} MATCHES "^[0-9a-fA-F]+$")
         math(EXPR ${count} "0x${${count}}")
     endif()
-    expect("${count} in the directory" "${${count}}" 41)
+    expect("${count} in the directory" "${${count}}" ${listed})
 endforeach()
 
 # "[   0] ADDSUM" (index from the base), or "[   0] +base[   1] ADDSUM" from
@@ -76,4 +78,4 @@ endif()
 if(problems)
     message(FATAL_ERROR "export table of ${DLL} differs:\n${problems}")
 endif()
-message(STATUS "${DLL}: the 41 exports, ordinals 1..41 in order")
+message(STATUS "${DLL}: the ${listed} exports, ordinals 1..${listed} in order")

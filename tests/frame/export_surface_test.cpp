@@ -14,11 +14,6 @@ namespace {
 
 using mftest::kExportTable;
 
-// The names the subsystems list beside their sources.
-const std::set<std::string> kBuilt = {
-#include "built_exports.inc"
-};
-
 std::set<std::string> definedDynamicSymbols(const char *path)
 {
     const std::string command = std::string("nm -D --defined-only --format=posix '") + path + "'";
@@ -34,22 +29,18 @@ std::set<std::string> definedDynamicSymbols(const char *path)
     return names;
 }
 
-TEST(ExportSurface, TheSubsystemsListExactlyTheTable)
+TEST(ExportSurface, DynamicSymbolTableHoldsExactlyTheListedNames)
 {
-    EXPECT_EQ(kBuilt, std::set<std::string>(kExportTable.begin(), kExportTable.end()));
+    EXPECT_EQ(definedDynamicSymbols(MF_LIBRARY_PATH),
+              std::set<std::string>(kExportTable.begin(), kExportTable.end()));
 }
 
-TEST(ExportSurface, DynamicSymbolTableHoldsExactlyTheBuiltNames)
-{
-    EXPECT_EQ(definedDynamicSymbols(MF_LIBRARY_PATH), kBuilt);
-}
-
-TEST(ExportSurface, EveryBuiltNameResolvesAndUnloadIsClean)
+TEST(ExportSurface, EveryListedNameResolvesAndUnloadIsClean)
 {
     void *library = dlopen(MF_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    for (const auto &name : kBuilt)
-        EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+    for (const char *name : kExportTable)
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
     EXPECT_EQ(dlclose(library), 0);
 }
 

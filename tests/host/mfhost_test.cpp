@@ -1,7 +1,7 @@
 // mfhost end to end: the demo with no options, the devices named by options
 // (real libmodbus peers on a pseudo-terminal and on 127.0.0.1), and the
 // messages and exit statuses of bad options and missing parts.
-#include "demo_devices.h"
+#include "demo_values.h"
 #include "mfhost_run.h"
 #include "simulated_devices.h"
 

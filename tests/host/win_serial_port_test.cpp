@@ -1,5 +1,5 @@
-// The Windows port class without a device: its text form, and what it does
-// with a port that cannot be opened or is not open. The demo under Wine
+// The Windows port class without a device: what it does with a port that
+// cannot be opened or is not open. The demo under Wine
 // (scripts/demo-windows.sh) drives it on a real COM port.
 #include "win_serial_port.h"
 
@@ -9,58 +9,7 @@
 
 namespace {
 
-using mfhost::parseWinPortText;
 using mfhost::WinSerialPort;
-
-struct GoodText {
-    const char *text;
-    const char *device;
-    BaudRateType baud;
-    DataBitsType bits;
-    ParityType parity;
-    StopBitsType stop;
-};
-
-TEST(WinPortText, TakesDeviceBaudAndFrame)
-{
-    const GoodText cases[] = {
-        {"COM1", "COM1", BAUD9600, DATA_8, PAR_NONE, STOP_1},
-        {"COM3,19200", "COM3", BAUD19200, DATA_8, PAR_NONE, STOP_1},
-        {" COM12 , 115200 , 7e2 ", "COM12", BAUD115200, DATA_7, PAR_EVEN, STOP_2},
-        {"\\\\.\\COM4,256000,5M1", "\\\\.\\COM4", BAUD256000, DATA_5, PAR_MARK, STOP_1},
-        {"COM2,14400,6S2", "COM2", BAUD14400, DATA_6, PAR_SPACE, STOP_2},
-        {"COM2,300,8O1", "COM2", BAUD300, DATA_8, PAR_ODD, STOP_1},
-    };
-    for (const GoodText &c : cases) {
-        const auto port = parseWinPortText(QString::fromLatin1(c.text));
-        ASSERT_TRUE(port) << c.text;
-        EXPECT_EQ(port->device, QString::fromLatin1(c.device)) << c.text;
-        EXPECT_EQ(port->line.baudRate, c.baud) << c.text;
-        EXPECT_EQ(port->line.dataBits, c.bits) << c.text;
-        EXPECT_EQ(port->line.parity, c.parity) << c.text;
-        EXPECT_EQ(port->line.stopBits, c.stop) << c.text;
-    }
-}
-
-TEST(WinPortText, RefusesWhatItCannotTakeAndSaysWhy)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"", "no device"},
-        {",9600", "no device"},
-        {"COM1,9601", "unsupported baud rate '9601'"},
-        {"COM1,fast", "unsupported baud rate 'fast'"},
-        {"COM1,9600,9N1", "bad frame '9N1'"},
-        {"COM1,9600,8X1", "bad frame '8X1'"},
-        {"COM1,9600,8N3", "bad frame '8N3'"},
-        {"COM1,9600,8N", "bad frame '8N'"},
-        {"COM1,9600,8N1,x", "too many parts"},
-    };
-    for (const auto &[text, why] : cases) {
-        QString error;
-        EXPECT_FALSE(parseWinPortText(QString::fromLatin1(text), &error)) << text;
-        EXPECT_TRUE(error.contains(QString::fromLatin1(why))) << text << ": " << error.toStdString();
-    }
-}
 
 TEST(WinSerialPort, APortThatCannotBeOpenedSaysWhichAndWhyAndStaysClosed)
 {

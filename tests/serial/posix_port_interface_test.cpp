@@ -133,7 +133,8 @@ TEST(PosixPortInterface, OpenAppliesWhatWasSetBeforeAndClearsTheLastError)
     EXPECT_TRUE(speedIs(tio, B1200));
     EXPECT_TRUE(cflag(tio, CSTOPB));
     EXPECT_NE(tio.c_iflag & IXON, 0u);
-    EXPECT_EQ(mfhost::serialSettingsText(port.settings()), pty.slavePath() + QStringLiteral(",1200,7E2"));
+    EXPECT_EQ(QString::fromStdString(mfhost::serialSettingsText(port.settings())),
+              pty.slavePath() + QStringLiteral(",1200,7E2"));
 
     // The text form sets the line, not the flow control.
     ASSERT_TRUE(port.openPort(pty.slavePath() + QStringLiteral(",9600,8N1")));
@@ -213,7 +214,7 @@ TEST(PosixPortInterface, ConstructPutsTheDefaultsBackOnTheOpenTty)
     p.port.setFlowControl(FLOW_HARDWARE);
     p.port.construct();
     EXPECT_TRUE(p.port.isOpen());
-    EXPECT_EQ(mfhost::serialSettingsText(p.port.settings()),
+    EXPECT_EQ(QString::fromStdString(mfhost::serialSettingsText(p.port.settings())),
               p.pty.slavePath() + QStringLiteral(",9600,8N1"));
     EXPECT_EQ(p.port.flowControl(), FLOW_OFF);
     const termios tio = lineOf(p.port);

@@ -1,5 +1,5 @@
-// The host's POSIX port: its settings text, its line settings on a real
-// pty, and the errors of an open that cannot succeed.
+// The host's POSIX port: its line settings on a real pty, and the errors of
+// an open that cannot succeed.
 #include "posix_serial_port.h"
 #include "pty_pair.h"
 
@@ -15,74 +15,7 @@
 
 namespace {
 
-using mfhost::Parity;
 using mfhost::PosixSerialPort;
-using mfhost::SerialSettings;
-
-TEST(PosixSerialSettings, ParsesDeviceBaudAndFrame)
-{
-    struct Case {
-        const char *text;
-        qint32 baud;
-        int dataBits;
-        Parity parity;
-        int stopBits;
-    };
-    const Case cases[] = {
-        {"/dev/ttyUSB0,9600,8N1", 9600, 8, Parity::None, 1},
-        {"/dev/ttyUSB0", 9600, 8, Parity::None, 1},
-        {"/dev/ttyUSB0,115200", 115200, 8, Parity::None, 1},
-        {"/dev/ttyUSB0,19200,7E2", 19200, 7, Parity::Even, 2},
-        {"/dev/ttyUSB0, 300 ,5o1", 300, 5, Parity::Odd, 1},
-        {"/dev/ttyUSB0,115200,8M1", 115200, 8, Parity::Mark, 1},
-        {"/dev/ttyUSB0,50,8s2", 50, 8, Parity::Space, 2},
-    };
-    for (const Case &c : cases) {
-        QString error;
-        const auto s = mfhost::parseSerialSettings(QString::fromLatin1(c.text), &error);
-        ASSERT_TRUE(s) << c.text << ": " << error.toStdString();
-        EXPECT_EQ(s->device, QStringLiteral("/dev/ttyUSB0"));
-        EXPECT_EQ(s->baud, c.baud) << c.text;
-        EXPECT_EQ(s->dataBits, c.dataBits) << c.text;
-        EXPECT_EQ(s->parity, c.parity) << c.text;
-        EXPECT_EQ(s->stopBits, c.stopBits) << c.text;
-        const auto again = mfhost::parseSerialSettings(mfhost::serialSettingsText(*s));
-        ASSERT_TRUE(again) << mfhost::serialSettingsText(*s).toStdString();
-        EXPECT_EQ(again->baud, s->baud);
-        EXPECT_EQ(again->parity, s->parity);
-    }
-}
-
-TEST(PosixSerialSettings, RefusesTextItCannotTakeAndSaysWhy)
-{
-    struct Case {
-        const char *text;
-        const char *says;
-    };
-    const Case cases[] = {
-        {"", "no device"},
-        {",9600,8N1", "no device"},
-        {"/dev/ttyS0,9601,8N1", "unsupported baud rate '9601'"},
-        // BaudRateType has these, termios does not; termios has 230400,
-        // BaudRateType does not.
-        {"/dev/ttyS0,14400", "unsupported baud rate '14400'"},
-        {"/dev/ttyS0,56000", "unsupported baud rate '56000'"},
-        {"/dev/ttyS0,230400", "unsupported baud rate '230400'"},
-        {"/dev/ttyS0,fast", "unsupported baud rate 'fast'"},
-        {"/dev/ttyS0,-9600", "unsupported baud rate"},
-        {"/dev/ttyS0,9600,9N1", "bad frame '9N1'"},
-        {"/dev/ttyS0,9600,8X1", "bad frame"},
-        {"/dev/ttyS0,9600,8N3", "bad frame"},
-        {"/dev/ttyS0,9600,8N", "bad frame"},
-        {"/dev/ttyS0,9600,8N1,x", "too many parts"},
-    };
-    for (const Case &c : cases) {
-        QString error;
-        EXPECT_FALSE(mfhost::parseSerialSettings(QString::fromLatin1(c.text), &error)) << c.text;
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << c.text << ": "
-                                                                 << error.toStdString();
-    }
-}
 
 TEST(PosixSerialPort, AppliesRawModeAndTheLineSettings)
 {
@@ -146,6 +79,9 @@ TEST(PosixSerialPort, OpenThatFailsLeavesThePortClosedWithAClearText)
              .arg(dir.filePath(QStringLiteral("ttyUSB9")))},
         {QStringLiteral("/dev/null,9600,8N1"), QStringLiteral("not a serial device: /dev/null")},
         {QStringLiteral("/dev/null,9601"), QStringLiteral("unsupported baud rate '9601'")},
+        // BaudRateType has it, termios does not.
+        {QStringLiteral("/dev/null,14400"),
+         QStringLiteral("unsupported baud rate 14400 for /dev/null")},
     };
     PosixSerialPort port;
     for (const Case &c : cases) {

@@ -1,22 +1,20 @@
 #include "args.h"
 
+#include "MacroFunction.h"
+
 namespace mfcall {
 namespace {
 
-using Unary = int32_t (*)(int32_t);
-using Binary = int32_t (*)(int32_t, int32_t);
-using Ternary = int32_t (*)(int32_t, int32_t, int32_t);
-
-template <const char *Name>
+template <typename Fn, const char *Name>
 void unary(void *symbol, const Args &a)
 {
-    printInt(callText(Name, a), as<Unary>(symbol)(parseInt(a[0])));
+    printInt(callText(Name, a), as<Fn>(symbol)(parseInt(a[0])));
 }
 
-template <const char *Name>
+template <typename Fn, const char *Name>
 void binary(void *symbol, const Args &a)
 {
-    printInt(callText(Name, a), as<Binary>(symbol)(parseInt(a[0]), parseInt(a[1])));
+    printInt(callText(Name, a), as<Fn>(symbol)(parseInt(a[0]), parseInt(a[1])));
 }
 
 constexpr char kSWAPB[] = "SWAPB", kSWAPW[] = "SWAPW", kHIByte[] = "HIByte",
@@ -26,19 +24,19 @@ constexpr char kSWAPB[] = "SWAPB", kSWAPW[] = "SWAPW", kHIByte[] = "HIByte",
 void setBit(void *symbol, const Args &a)
 {
     printInt(callText("SETBIT", a),
-             as<Ternary>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2])));
+             as<MF_SETBIT_FN>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2])));
 }
 
 const Command kCommands[] = {
-    {kSWAPB, "value", 1, unary<kSWAPB>},
-    {kSWAPW, "value", 1, unary<kSWAPW>},
-    {kHIByte, "value", 1, unary<kHIByte>},
-    {kLOByte, "value", 1, unary<kLOByte>},
-    {kHIWord, "value", 1, unary<kHIWord>},
-    {kLOWord, "value", 1, unary<kLOWord>},
-    {kGETBIT, "value bit", 2, binary<kGETBIT>},
+    {kSWAPB, "value", 1, unary<MF_SWAPB_FN, kSWAPB>},
+    {kSWAPW, "value", 1, unary<MF_SWAPW_FN, kSWAPW>},
+    {kHIByte, "value", 1, unary<MF_HIByte_FN, kHIByte>},
+    {kLOByte, "value", 1, unary<MF_LOByte_FN, kLOByte>},
+    {kHIWord, "value", 1, unary<MF_HIWord_FN, kHIWord>},
+    {kLOWord, "value", 1, unary<MF_LOWord_FN, kLOWord>},
+    {kGETBIT, "value bit", 2, binary<MF_GETBIT_FN, kGETBIT>},
     {"SETBIT", "value bit newbit", 3, setBit},
-    {kINVBIT, "value bit", 2, binary<kINVBIT>},
+    {kINVBIT, "value bit", 2, binary<MF_INVBIT_FN, kINVBIT>},
 };
 
 } // namespace

@@ -5,44 +5,41 @@
 // own thread, and each data call sends and takes in what it can at once.
 #include "args.h"
 
+#include "MacroFunction.h"
+
 #include <vector>
 
 namespace mfcall {
 namespace {
-
-using InitFn = int32_t (*)(const char *, int32_t);
-using WriteFn = int32_t (*)(const uint8_t *, int32_t);
-using ReadFn = int32_t (*)(uint8_t *);
-using NoArgFn = int32_t (*)();
 
 // readEthernet copies at most this much per call.
 constexpr size_t kMaxDelivery = 65535;
 
 void initEthernet(void *symbol, const Args &a)
 {
-    printInt(callText("InitEthernet", a), as<InitFn>(symbol)(a[0].c_str(), parseInt(a[1])));
+    printInt(callText("InitEthernet", a), as<MF_InitEthernet_FN>(symbol)(a[0].c_str(), parseInt(a[1])));
 }
 
 void writeEthernet(void *symbol, const Args &a)
 {
     const std::vector<uint8_t> data = parseHex(a[0]);
     printInt(callText("writeEthernet", a),
-             as<WriteFn>(symbol)(data.data(), static_cast<int32_t>(data.size())));
+             as<MF_writeEthernet_FN>(symbol)(data.data(), static_cast<int32_t>(data.size())));
 }
 
 void readEthernet(void *symbol, const Args &a)
 {
     std::vector<uint8_t> buffer(kMaxDelivery);
-    const int32_t n = as<ReadFn>(symbol)(buffer.data());
+    const int32_t n = as<MF_readEthernet_FN>(symbol)(buffer.data());
     printInt(callText("readEthernet", a), n);
     if (n > 0)
         printBytes("bytes", {buffer.data(), static_cast<size_t>(n)});
 }
 
-template <const char *Name>
+template <typename Fn, const char *Name>
 void noArg(void *symbol, const Args &a)
 {
-    printInt(callText(Name, a), as<NoArgFn>(symbol)());
+    printInt(callText(Name, a), as<Fn>(symbol)());
 }
 
 constexpr char kClearEthernet[] = "ClearEthernet", kCountsEthernet[] = "CountsEthernet";
@@ -51,8 +48,8 @@ const Command kCommands[] = {
     {"InitEthernet", "host port", 2, initEthernet},
     {"writeEthernet", "hexbytes", 1, writeEthernet},
     {"readEthernet", "", 0, readEthernet},
-    {kClearEthernet, "", 0, noArg<kClearEthernet>},
-    {kCountsEthernet, "", 0, noArg<kCountsEthernet>},
+    {kClearEthernet, "", 0, noArg<MF_ClearEthernet_FN, kClearEthernet>},
+    {kCountsEthernet, "", 0, noArg<MF_CountsEthernet_FN, kCountsEthernet>},
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "ethernet_server.h"
 #include "mailbox_service.h"
 
+#include "MacroFunction.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -23,10 +25,6 @@ namespace mfcall {
 namespace {
 
 using mfhost::MailboxWord;
-
-using WriteFn = int32_t (*)(const uint8_t *, int32_t, void *);
-using ReadFn = int32_t (*)(uint8_t *, void *);
-using RecordFn = int32_t (*)(void *);
 
 // The server's thread runs an event loop, which needs an application object.
 // Made before the hosts, it outlives them.
@@ -82,7 +80,7 @@ void serverWrite(void *symbol, const Args &a)
     mfhost::StateRecord &r = record(a[0]);
     const std::vector<uint8_t> data = parseHex(a[1]);
     printInt(callText("ServerwriteEthernet", a),
-             as<WriteFn>(symbol)(data.data(), int32_t(data.size()), r.data()));
+             as<MF_ServerwriteEthernet_FN>(symbol)(data.data(), int32_t(data.size()), r.data()));
     printWord("writeRequest", r, MailboxWord::WriteRequest);
 }
 
@@ -90,7 +88,7 @@ void serverRead(void *symbol, const Args &a)
 {
     mfhost::StateRecord &r = record(a[0]);
     std::vector<uint8_t> buffer(mfhost::MailboxService::kMaxDelivery);
-    const int32_t copied = as<ReadFn>(symbol)(buffer.data(), r.data());
+    const int32_t copied = as<MF_ServerreadEthernet_FN>(symbol)(buffer.data(), r.data());
     printInt(callText("ServerreadEthernet", a), copied);
     printBytes("buffer", {buffer.data(), copied > 0 ? size_t(copied) : 0});
     printWord("readRequest", r, MailboxWord::ReadRequest);
@@ -99,14 +97,14 @@ void serverRead(void *symbol, const Args &a)
 void serverCounts(void *symbol, const Args &a)
 {
     mfhost::StateRecord &r = record(a[0]);
-    printInt(callText("ServerCountsEthernet", a), as<RecordFn>(symbol)(r.data()));
+    printInt(callText("ServerCountsEthernet", a), as<MF_ServerCountsEthernet_FN>(symbol)(r.data()));
     printWord("countsRequest", r, MailboxWord::CountsRequest);
 }
 
 void serverClear(void *symbol, const Args &a)
 {
     mfhost::StateRecord &r = record(a[0]);
-    printInt(callText("ServerClearEthernet", a), as<RecordFn>(symbol)(r.data()));
+    printInt(callText("ServerClearEthernet", a), as<MF_ServerClearEthernet_FN>(symbol)(r.data()));
     printWord("clearRequest", r, MailboxWord::ClearRequest);
 }
 

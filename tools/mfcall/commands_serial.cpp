@@ -9,17 +9,14 @@
 #include "args.h"
 #include "posix_serial_port.h"
 
+#include "MacroFunction.h"
+
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace mfcall {
 namespace {
-
-using PortFn = int32_t (*)(QextSerialPort *, QextSerialPort *, int32_t);
-using SendFn = int32_t (*)(QextSerialPort *, QextSerialPort *, int32_t, const uint8_t *, int32_t);
-using GetFn = int32_t (*)(QextSerialPort *, QextSerialPort *, int32_t, uint8_t *);
-using ClearFn = void (*)(QextSerialPort *, QextSerialPort *, int32_t);
 
 // getFromCom stores at most this much per call.
 constexpr size_t kMaxDelivery = 65535;
@@ -55,7 +52,7 @@ Selection select(const Args &a)
 void comByteAvailable(void *symbol, const Args &a)
 {
     const Selection s = select(a);
-    printInt(callText("comByteAvailable", a), as<PortFn>(symbol)(s.first, s.second, s.index));
+    printInt(callText("comByteAvailable", a), as<MF_comByteAvailable_FN>(symbol)(s.first, s.second, s.index));
 }
 
 void sendToCom(void *symbol, const Args &a)
@@ -63,14 +60,14 @@ void sendToCom(void *symbol, const Args &a)
     const Selection s = select(a);
     const std::vector<uint8_t> data = parseHex(a[2]);
     printInt(callText("sendToCom", a),
-             as<SendFn>(symbol)(s.first, s.second, s.index, data.data(), int32_t(data.size())));
+             as<MF_sendToCom_FN>(symbol)(s.first, s.second, s.index, data.data(), int32_t(data.size())));
 }
 
 void getFromCom(void *symbol, const Args &a)
 {
     const Selection s = select(a);
     std::vector<uint8_t> destination(kMaxDelivery);
-    const int32_t stored = as<GetFn>(symbol)(s.first, s.second, s.index, destination.data());
+    const int32_t stored = as<MF_getFromCom_FN>(symbol)(s.first, s.second, s.index, destination.data());
     printInt(callText("getFromCom", a), stored);
     printBytes("destination", {destination.data(), stored > 0 ? size_t(stored) : 0});
 }
@@ -78,7 +75,7 @@ void getFromCom(void *symbol, const Args &a)
 void comClear(void *symbol, const Args &a)
 {
     const Selection s = select(a);
-    as<ClearFn>(symbol)(s.first, s.second, s.index);
+    as<MF_comClear_FN>(symbol)(s.first, s.second, s.index);
     printVoid(callText("comClear", a));
 }
 

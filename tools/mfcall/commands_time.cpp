@@ -1,17 +1,12 @@
 #include "args.h"
 
+#include "MacroFunction.h"
+
 #include <cinttypes>
 #include <cstdio>
 
 namespace mfcall {
 namespace {
-
-using Fields6 = void (*)(int32_t *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *);
-using GetTimeFn = void (*)(uint32_t, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *,
-                           int32_t *);
-using FromFields = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-using Stamp = uint32_t (*)();
-using DelayFn = void (*)(uint32_t);
 
 // The one flag that lets SETSYSTIME through to the machine's clock.
 constexpr char kReallySetClock[] = "--really-set-clock";
@@ -36,27 +31,28 @@ void getTime(void *symbol, const Args &a)
 {
     Fields f;
     const auto stamp = static_cast<uint32_t>(parseInt(a[0]));
-    as<GetTimeFn>(symbol)(stamp, &f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
+    as<MF_GetTime_FN>(symbol)(stamp, &f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
     printVoid(callText("GetTime", a));
     printFields(f);
 }
 
 void makeTime(void *symbol, const Args &a)
 {
-    const int32_t stamp = as<FromFields>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2]),
-                                                 parseInt(a[3]), parseInt(a[4]), parseInt(a[5]));
-    printStamp(callText("MakeTime", a), static_cast<uint32_t>(stamp));
+    const uint32_t stamp = as<MF_MakeTime_FN>(symbol)(parseInt(a[0]), parseInt(a[1]),
+                                                      parseInt(a[2]), parseInt(a[3]),
+                                                      parseInt(a[4]), parseInt(a[5]));
+    printStamp(callText("MakeTime", a), stamp);
 }
 
 void currentTime(void *symbol, const Args &a)
 {
-    printStamp(callText("CurrentTime", a), as<Stamp>(symbol)());
+    printStamp(callText("CurrentTime", a), as<MF_CurrentTime_FN>(symbol)());
 }
 
 void getSysTime(void *symbol, const Args &a)
 {
     Fields f;
-    as<Fields6>(symbol)(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
+    as<MF_GETSYSTIME_FN>(symbol)(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
     printVoid(callText("GETSYSTIME", a));
     printFields(f);
 }
@@ -69,13 +65,13 @@ void setSysTime(void *symbol, const Args &a)
                          kReallySetClock);
     const Args fields(a.begin(), a.begin() + 6);
     printInt(callText("SETSYSTIME", fields),
-             as<FromFields>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2]),
-                                    parseInt(a[3]), parseInt(a[4]), parseInt(a[5])));
+             as<MF_SETSYSTIME_FN>(symbol)(parseInt(a[0]), parseInt(a[1]), parseInt(a[2]),
+                                          parseInt(a[3]), parseInt(a[4]), parseInt(a[5])));
 }
 
 void delay(void *symbol, const Args &a)
 {
-    as<DelayFn>(symbol)(static_cast<uint32_t>(parseInt(a[0])));
+    as<MF_DELAY_FN>(symbol)(static_cast<uint32_t>(parseInt(a[0])));
     printVoid(callText("DELAY", a));
 }
 

@@ -1,19 +1,12 @@
 #include "args.h"
 
+#include "MacroFunction.h"
+
 #include <algorithm>
 #include <array>
 
 namespace mfcall {
 namespace {
-
-using Unary = int32_t (*)(int32_t);
-using HexReader = int16_t (*)(uint8_t *, int32_t);
-using DecReader = int32_t (*)(uint8_t *, int32_t);
-using FloatReader = float (*)(const uint8_t *, int32_t);
-using IntWriter = int32_t (*)(uint8_t *, int32_t);
-using DecWriter = void (*)(uint8_t *, int32_t, int32_t);
-using FloatWriter = int32_t (*)(uint8_t *, float);
-using Checksum = int32_t (*)(const uint8_t *, int32_t);
 
 // "null" passes a null pointer, to try the exports' null handling.
 bool isNull(const std::string &argument) { return argument == "null"; }
@@ -36,10 +29,10 @@ std::span<const uint8_t> readPart(const std::vector<uint8_t> &bytes, const std::
     return std::span(bytes).first(std::max(text.size(), static_cast<size_t>(std::max(n, 0))));
 }
 
-template <const char *Name>
+template <typename Fn, const char *Name>
 void unary(void *symbol, const Args &a)
 {
-    printInt(callText(Name, a), as<Unary>(symbol)(parseInt(a[0])));
+    printInt(callText(Name, a), as<Fn>(symbol)(parseInt(a[0])));
 }
 
 template <typename Reader, const char *Name>
@@ -61,21 +54,20 @@ void ascii2Float(void *symbol, const Args &a)
     std::vector<uint8_t> bytes(a[0].begin(), a[0].end());
     bytes.push_back(0);
     const uint8_t *text = isNull(a[0]) ? nullptr : bytes.data();
-    printFloat(callText("ASCII2FLOAT", a), as<FloatReader>(symbol)(text, parseInt(a[1])));
+    printFloat(callText("ASCII2FLOAT", a), as<MF_ASCII2FLOAT_FN>(symbol)(text, parseInt(a[1])));
 }
 
-template <const char *Name>
-void intWriter(void *symbol, const Args &a)
+void hex2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
-    printInt(callText(Name, a), as<IntWriter>(symbol)(out.data(), parseInt(a[0])));
+    printInt(callText("HEX2ASCII", a), as<MF_HEX2ASCII_FN>(symbol)(out.data(), parseInt(a[0])));
     printText("output", out.data());
 }
 
 void dec2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
-    as<DecWriter>(symbol)(out.data(), parseInt(a[0]), parseInt(a[1]));
+    as<MF_DEC2ASCII_FN>(symbol)(out.data(), parseInt(a[0]), parseInt(a[1]));
     printVoid(callText("DEC2ASCII", a));
     printText("output", out.data());
 }
@@ -83,11 +75,11 @@ void dec2Ascii(void *symbol, const Args &a)
 void float2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
-    printInt(callText("FLOAT2ASCII", a), as<FloatWriter>(symbol)(out.data(), parseFloat(a[0])));
+    printInt(callText("FLOAT2ASCII", a), as<MF_FLOAT2ASCII_FN>(symbol)(out.data(), parseFloat(a[0])));
     printText("output", out.data());
 }
 
-template <const char *Name>
+template <typename Checksum, const char *Name>
 void checksum(void *symbol, const Args &a)
 {
     const int32_t length = parseInt(a[1]);
@@ -106,21 +98,21 @@ void checksum(void *symbol, const Args &a)
 }
 
 constexpr char kBCD2BIN[] = "BCD2BIN", kBIN2BCD[] = "BIN2BCD", kASCII2HEX[] = "ASCII2HEX",
-               kASCII2DEC[] = "ASCII2DEC", kHEX2ASCII[] = "HEX2ASCII", kADDSUM[] = "ADDSUM",
-               kXORSUM[] = "XORSUM", kCRC[] = "CRC";
+               kASCII2DEC[] = "ASCII2DEC", kADDSUM[] = "ADDSUM", kXORSUM[] = "XORSUM",
+               kCRC[] = "CRC";
 
 const Command kCommands[] = {
-    {kBCD2BIN, "value", 1, unary<kBCD2BIN>},
-    {kBIN2BCD, "value", 1, unary<kBIN2BCD>},
-    {kASCII2HEX, "text|null count", 2, inPlaceReader<HexReader, kASCII2HEX>},
-    {kHEX2ASCII, "value", 1, intWriter<kHEX2ASCII>},
-    {kASCII2DEC, "text|null count", 2, inPlaceReader<DecReader, kASCII2DEC>},
+    {kBCD2BIN, "value", 1, unary<MF_BCD2BIN_FN, kBCD2BIN>},
+    {kBIN2BCD, "value", 1, unary<MF_BIN2BCD_FN, kBIN2BCD>},
+    {kASCII2HEX, "text|null count", 2, inPlaceReader<MF_ASCII2HEX_FN, kASCII2HEX>},
+    {"HEX2ASCII", "value", 1, hex2Ascii},
+    {kASCII2DEC, "text|null count", 2, inPlaceReader<MF_ASCII2DEC_FN, kASCII2DEC>},
     {"DEC2ASCII", "value width", 2, dec2Ascii},
     {"ASCII2FLOAT", "text|null count", 2, ascii2Float},
     {"FLOAT2ASCII", "value", 1, float2Ascii},
-    {kADDSUM, "bytes|null length", 2, checksum<kADDSUM>},
-    {kXORSUM, "bytes|null length", 2, checksum<kXORSUM>},
-    {kCRC, "bytes|null length", 2, checksum<kCRC>},
+    {kADDSUM, "bytes|null length", 2, checksum<MF_ADDSUM_FN, kADDSUM>},
+    {kXORSUM, "bytes|null length", 2, checksum<MF_XORSUM_FN, kXORSUM>},
+    {kCRC, "bytes|null length", 2, checksum<MF_CRC_FN, kCRC>},
 };
 
 } // namespace

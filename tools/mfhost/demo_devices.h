@@ -1,30 +1,29 @@
-// What the demo's simulated devices hold, and so what its macro must read.
+// The demo's simulated devices inside the host, where they can run: on
+// POSIX systems (demo_devices_posix.cpp); on Windows they run outside
+// (demo_devices_win.cpp). What they hold is in demo_values.h.
 #pragma once
 
+#include "options.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-namespace mfhost::demo {
+namespace mfhost {
 
-// Both Modbus devices answer as unit 1, registers from 0.
-inline constexpr int kUnit = 1;
+// The demo's simulated devices inside the host.
+class DemoDevices {
+public:
+    virtual ~DemoDevices() = default;
+    // The port text of the meter's line.
+    virtual std::string meterPort() const = 0;
+    virtual Endpoint counter() const = 0;
+    // What the Ethernet server's client received, once its whole answer came
+    // or timeoutMs ran out; *error says what went wrong on its side.
+    virtual std::string clientReply(int timeoutMs, std::string *error) = 0;
+};
 
-// A meter on serial port 0: an energy count in BCD, then a firmware
-// version as two ASCII digits.
-inline const std::vector<uint16_t> kMeterRegisters = {0x1234, 0x3432};
-inline constexpr int32_t kMeterEnergy = 1234;
-inline constexpr int32_t kMeterVersion = 42;
+// Throws StartError when they cannot run here.
+std::unique_ptr<DemoDevices> startDemoDevices(uint16_t serverPort);
 
-// A counter on Modbus TCP: one 32-bit count over two registers, low word
-// first, as many devices store it.
-inline const std::vector<uint16_t> kCounterRegisters = {0xE240, 0x0001};
-inline constexpr int32_t kCounterValue = 123456;
-
-// The client of the host's Ethernet server: a greeting with a zero byte in
-// it, the macro's answer to it, and a trailer the macro discards.
-inline const std::string kGreeting("PING\0 7", 7);
-inline const std::string kAnswerPrefix = "OK:";
-inline const std::string kTrailer = "BYE";
-
-} // namespace mfhost::demo
+} // namespace mfhost

@@ -9,7 +9,7 @@
 // and keeps them until its standard input ends. Then it prints whether the
 // client got the macro's answer and exits 0 only if it did.
 //   mfhost-demo-peers [--connect-wait SECONDS]   (default 120)
-#include "demo_devices.h"
+#include "demo_values.h"
 #include "errors.h"
 #include "simulated_devices.h"
 #include "transcript.h"

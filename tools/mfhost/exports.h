@@ -10,57 +10,28 @@
 
 namespace mfhost {
 
+// One member per export of src/frame/exports.txt, in ordinal order.
 struct ExportTable {
-    MF_ADDSUM_FN ADDSUM;
-    MF_ASCII2DEC_FN ASCII2DEC;
-    MF_ASCII2FLOAT_FN ASCII2FLOAT;
-    MF_ASCII2HEX_FN ASCII2HEX;
-    MF_BCD2BIN_FN BCD2BIN;
-    MF_BIN2BCD_FN BIN2BCD;
-    MF_CRC_FN CRC;
-    MF_ClearEthernet_FN ClearEthernet;
-    MF_CountsEthernet_FN CountsEthernet;
-    MF_CurrentTime_FN CurrentTime;
-    MF_DEC2ASCII_FN DEC2ASCII;
-    MF_DELAY_FN DELAY;
-    MF_FLOAT2ASCII_FN FLOAT2ASCII;
-    MF_GETBIT_FN GETBIT;
-    MF_GETSYSTIME_FN GETSYSTIME;
-    MF_GetTime_FN GetTime;
-    MF_HEX2ASCII_FN HEX2ASCII;
-    MF_HIByte_FN HIByte;
-    MF_HIWord_FN HIWord;
-    MF_INVBIT_FN INVBIT;
-    MF_InitEthernet_FN InitEthernet;
-    MF_LOByte_FN LOByte;
-    MF_LOWord_FN LOWord;
-    MF_MakeTime_FN MakeTime;
-    MF_SETBIT_FN SETBIT;
-    MF_SETSYSTIME_FN SETSYSTIME;
-    MF_SWAPB_FN SWAPB;
-    MF_SWAPW_FN SWAPW;
-    MF_ServerClearEthernet_FN ServerClearEthernet;
-    MF_ServerCountsEthernet_FN ServerCountsEthernet;
-    MF_ServerreadEthernet_FN ServerreadEthernet;
-    MF_ServerwriteEthernet_FN ServerwriteEthernet;
-    MF_XORSUM_FN XORSUM;
-    ConstructorEntry constructComplete;
-    ConstructorEntry constructBase;
-    MF_comByteAvailable_FN comByteAvailable;
-    MF_comClear_FN comClear;
-    MF_getFromCom_FN getFromCom;
-    MF_readEthernet_FN readEthernet;
-    MF_sendToCom_FN sendToCom;
-    MF_writeEthernet_FN writeEthernet;
+#define MF_EXPORT_FUNCTION(ordinal, name) MF_##name##_FN name;
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) ConstructorEntry entry;
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
 };
 
-inline constexpr int kExportCount = 41;
+inline constexpr int kExportCount = 0
+#define MF_EXPORT_FUNCTION(ordinal, name) +1
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) +1
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
+    ;
 
 // The loaded library; unloads on destruction.
 class Library {
 public:
     // Loads path (a bare file name goes through the loader's search) and
-    // resolves all 41 exports. Throws StartError naming each missing one.
+    // resolves every export. Throws StartError naming each missing one.
     explicit Library(const std::string &path);
     ~Library();
     Library(const Library &) = delete;

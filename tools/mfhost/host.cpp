@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "ethernet_server.h"
 #include "demo_devices.h"
+#include "demo_values.h"
 #include "demo_macro.h"
 #include "host_platform.h"
 #include "mailbox_directory.h"
@@ -59,7 +60,8 @@ void describeSetup(Transcript &t, const Library &library, const HostOptions &opt
                    const std::string *portTexts, const Mailbox &mailbox)
 {
     t.section("host");
-    t.note("library " + library.location() + ": all 41 exports resolved");
+    t.note("library " + library.location() + ": all " + std::to_string(kExportCount) +
+           " exports resolved");
     for (int i = 0; i < 2; ++i)
         t.note(strf("port %d: %s", i, portTexts[i].empty() ? "none" : portTexts[i].c_str()));
     t.note(strf("Ethernet server on port %u; mailbox files in %s", mailbox.server.port(),

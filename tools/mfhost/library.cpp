@@ -27,27 +27,13 @@ private:
     std::vector<std::string> missing_;
 };
 
-// In the order of the export ordinals.
 void resolveAll(Resolver &r, ExportTable &t)
 {
-    r(t.ADDSUM, "ADDSUM"), r(t.ASCII2DEC, "ASCII2DEC"), r(t.ASCII2FLOAT, "ASCII2FLOAT");
-    r(t.ASCII2HEX, "ASCII2HEX"), r(t.BCD2BIN, "BCD2BIN"), r(t.BIN2BCD, "BIN2BCD");
-    r(t.CRC, "CRC"), r(t.ClearEthernet, "ClearEthernet"), r(t.CountsEthernet, "CountsEthernet");
-    r(t.CurrentTime, "CurrentTime"), r(t.DEC2ASCII, "DEC2ASCII"), r(t.DELAY, "DELAY");
-    r(t.FLOAT2ASCII, "FLOAT2ASCII"), r(t.GETBIT, "GETBIT"), r(t.GETSYSTIME, "GETSYSTIME");
-    r(t.GetTime, "GetTime"), r(t.HEX2ASCII, "HEX2ASCII"), r(t.HIByte, "HIByte");
-    r(t.HIWord, "HIWord"), r(t.INVBIT, "INVBIT"), r(t.InitEthernet, "InitEthernet");
-    r(t.LOByte, "LOByte"), r(t.LOWord, "LOWord"), r(t.MakeTime, "MakeTime");
-    r(t.SETBIT, "SETBIT"), r(t.SETSYSTIME, "SETSYSTIME"), r(t.SWAPB, "SWAPB");
-    r(t.SWAPW, "SWAPW"), r(t.ServerClearEthernet, "ServerClearEthernet");
-    r(t.ServerCountsEthernet, "ServerCountsEthernet");
-    r(t.ServerreadEthernet, "ServerreadEthernet");
-    r(t.ServerwriteEthernet, "ServerwriteEthernet"), r(t.XORSUM, "XORSUM");
-    r(t.constructComplete, "_ZN13MacroFunctionC1Ev");
-    r(t.constructBase, "_ZN13MacroFunctionC2Ev");
-    r(t.comByteAvailable, "comByteAvailable"), r(t.comClear, "comClear");
-    r(t.getFromCom, "getFromCom"), r(t.readEthernet, "readEthernet");
-    r(t.sendToCom, "sendToCom"), r(t.writeEthernet, "writeEthernet");
+#define MF_EXPORT_FUNCTION(ordinal, name) r(t.name, #name);
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) r(t.entry, symbol);
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
 }
 
 std::string joined(const std::vector<std::string> &names)

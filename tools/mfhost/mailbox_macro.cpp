@@ -1,6 +1,6 @@
 // Talks with a client of the host's own Ethernet server through the
 // mailbox exports: waits for its bytes, answers them, drops what follows.
-#include "demo_devices.h"
+#include "demo_values.h"
 #include "macro_parts.h"
 
 #include <chrono>

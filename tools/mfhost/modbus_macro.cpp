@@ -1,6 +1,6 @@
 // Reads holding registers from a Modbus device on a serial port (RTU) and
 // over TCP, the way a user's macro does it with the exports.
-#include "demo_devices.h"
+#include "demo_values.h"
 #include "macro_parts.h"
 
 #include <vector>

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "host_platform.h"
 #include "library_platform.h"
+#include "serial_settings.h"
 #include "transcript.h"
 
 #include <charconv>
@@ -35,8 +36,8 @@ Endpoint parseEndpoint(const std::string &option, const std::string &text)
 
 std::string parsePortSpec(const std::string &option, const std::string &text)
 {
-    const std::string error = portTextError(text);
-    if (!error.empty())
+    std::string error;
+    if (!parseSerialSettings(text, &error))
         throw UsageError(option + " wants DEVICE,BAUD,FRAME such as " + kPortExample + ": " +
                          error);
     return text;

@@ -7,13 +7,6 @@ namespace mfhost {
 
 const char *const kPortExample = "/dev/ttyUSB0,9600,8N1";
 
-std::string portTextError(const std::string &text)
-{
-    QString error;
-    return parseSerialSettings(QString::fromStdString(text), &error) ? std::string()
-                                                                     : error.toStdString();
-}
-
 std::unique_ptr<QextSerialPort> openSerialPort(int index, const std::string &text)
 {
     auto port = std::make_unique<PosixSerialPort>();

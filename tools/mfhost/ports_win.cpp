@@ -7,13 +7,6 @@ namespace mfhost {
 
 const char *const kPortExample = "COM1,9600,8N1";
 
-std::string portTextError(const std::string &text)
-{
-    QString error;
-    return parseWinPortText(QString::fromStdString(text), &error) ? std::string()
-                                                                  : error.toStdString();
-}
-
 std::unique_ptr<QextSerialPort> openSerialPort(int index, const std::string &text)
 {
     auto port = std::make_unique<WinSerialPort>();
