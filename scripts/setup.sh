@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qtbase5-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libmodbus-dev
+    python3-sphinx
     clang libclang-rt-14-dev
 )
 
