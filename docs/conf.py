@@ -29,7 +29,7 @@ def _summary(page):
     return found[1]
 
 
-man_pages = [("index", "macrofunction", _summary(_here / "index.rst"), [author], 7)]
+man_pages = [("intro", "macrofunction", _summary(_here / "intro.rst"), [author], 7)]
 man_pages += [(f"exports/{p.stem}", p.stem, _summary(p), [author], 3)
               for p in sorted((_here / "exports").glob("*.rst"))]
 man_pages += [(f"recipes/{p.stem}", f"macrofunction-{p.stem}", _summary(p), [author], 7)
