@@ -29,6 +29,7 @@ and every export mfcall knows must have its page.
 """
 import argparse
 import datetime
+import os
 import pathlib
 import re
 import shlex
@@ -183,7 +184,7 @@ def output(example, options):
         argv = [options.mfcall, "--library", options.library]
         argv += peers.args(words) if peers else words
         before = time.time()
-        result = subprocess.run(argv, env={"PATH": "/usr/bin:/bin", **env}, cwd=options.scratch,
+        result = subprocess.run(argv, env={**os.environ, **env}, cwd=options.scratch,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                 timeout=120)
         after = time.time()
