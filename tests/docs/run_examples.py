@@ -28,6 +28,7 @@ Each page exports/NAME.rst must run at least one example that calls NAME,
 and every export mfcall knows must have its page.
 """
 import argparse
+import dataclasses
 import datetime
 import os
 import pathlib
@@ -45,10 +46,13 @@ SERVER_PORT = "5020"
 PAGE_OF = {"_ZN13MacroFunctionC1Ev": "MacroFunction", "_ZN13MacroFunctionC2Ev": "MacroFunction"}
 
 
+@dataclasses.dataclass
 class Example:
-    def __init__(self, path, line, command, expected, mode):
-        self.path, self.line, self.command, self.expected, self.mode = (
-            path, line, command, expected, mode)
+    path: pathlib.Path
+    line: int  # of the command's "$"
+    command: str
+    expected: list
+    mode: str  # "run", "not run" or "present time"
 
     def where(self):
         return f"{self.path}:{self.line}"
