@@ -5,6 +5,10 @@
  * ("libMacroFunction.so.1" on Linux, "MacroFunction.dll" on 32-bit Windows),
  * resolves the exports below by their plain names and calls them from its
  * macro interpreter.
+ * The people who write those macros have a reference of their own, with
+ * worked examples: docs/ in the sources, installed as HTML
+ * (share/doc/macrofunction/html, doc/html in the Windows bundle) and man
+ * pages (macrofunction(7), one page per export in section 3).
  *
  * Conventions
  * -----------

@@ -3,8 +3,9 @@
 # Release build for /usr (the preset package; default build dir: build/package), unpacks it with
 # dpkg-deb -x into a scratch folder (nothing is installed onto the machine),
 # checks that it holds the library, the headers, the CMake package, the
-# pkg-config file and the tools, builds the tiny consumer project against the
-# unpacked tree with CMake and with pkg-config, and runs the packaged mfhost.
+# pkg-config file, the tools and the reference (HTML and man pages), builds
+# the tiny consumer project against the unpacked tree with CMake and with
+# pkg-config, and runs the packaged mfhost.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/jobs.sh"
@@ -26,7 +27,9 @@ for f in "$libdir/libMacroFunction.so.1" "$libdir/libMacroFunction.so" \
          "$usr/include/MacroFunction.h" "$usr/include/QextSerialPort.h" \
          "$libdir/cmake/MacroFunction/MacroFunctionConfig.cmake" \
          "$libdir/pkgconfig/macrofunction.pc" "$usr/bin/mfcall" "$usr/bin/mfhost" \
-         "$usr/bin/mfabi"; do
+         "$usr/bin/mfabi" "$usr/share/doc/macrofunction/html/index.html" \
+         "$usr/share/doc/macrofunction/html/exports/CRC.html" "$usr/share/man/man3/CRC.3" \
+         "$usr/share/man/man7/macrofunction.7"; do
     if [ ! -e "$f" ]; then
         echo "check-package: $(basename "$deb") lacks ${f#"$scratch/root"}" >&2
         exit 1

@@ -28,7 +28,7 @@ bundle=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
 for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunction.dll.a \
             lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe \
             README-Windows.txt licenses/gcc-runtime-GPL-3.txt licenses/gcc-runtime-copyright.txt \
-            licenses/winpthreads-copyright.txt; do
+            licenses/winpthreads-copyright.txt doc/html/index.html; do
     [ -f "$bundle/$file" ] || fail "the bundle lacks $file"
 done
 ls "$bundle"/licenses/Qt-* >/dev/null 2>&1 || fail "the bundle lacks Qt's licence"

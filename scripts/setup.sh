@@ -9,4 +9,5 @@ install_missing \
     qt6-base-dev qtbase5-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libmodbus-dev \
+    python3-sphinx \
     clang libclang-rt-14-dev

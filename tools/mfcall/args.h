@@ -52,5 +52,6 @@ std::span<const Command> timeCommands();
 std::span<const Command> serialCommands();
 std::span<const Command> ethernetCommands();
 std::span<const Command> mailboxCommands();
+std::span<const Command> classCommands();
 
 } // namespace mfcall

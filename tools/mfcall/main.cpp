@@ -1,15 +1,18 @@
 // mfcall: loads the library as a host does and calls its exports by name.
 //
-//   mfcall [--library PATH] NAME ARGS... [+ NAME ARGS...]...
+//   mfcall [--library PATH] NAME ARGS... [--until RESULT] [+ NAME ARGS...]...
 //
 // Calls separated by '+' run in order in one process, so that a connection
-// opened by one call serves the next.
+// opened by one call serves the next. A call ending in --until RESULT is
+// tried again until it gives RESULT (until.h).
 #include "args.h"
+#include "until.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ using namespace mfcall;
 const Command *findCommand(const std::string &name)
 {
     for (auto table : {bitCommands(), valueCommands(), timeCommands(), serialCommands(),
-                       ethernetCommands(), mailboxCommands()})
+                       ethernetCommands(), mailboxCommands(), classCommands()})
         for (const Command &command : table)
             if (name == command.name)
                 return &command;
@@ -29,11 +32,14 @@ const Command *findCommand(const std::string &name)
 
 void printUsage(FILE *out)
 {
-    std::fprintf(out, "usage: mfcall [--library PATH] NAME ARGS... [+ NAME ARGS...]...\n"
+    std::fprintf(out, "usage: mfcall [--library PATH] NAME ARGS... [--until RESULT] [+ NAME ARGS...]...\n"
                       "numbers: decimal or 0x hex; buffers: hex bytes (\"01 03 0A\"), - for none\n"
-                      "exports:\n");
+                      "--until RESULT: the call again every %d ms, for at most %d s, until it "
+                      "gives RESULT\n"
+                      "exports:\n",
+                 kUntilPauseMs, kUntilDeadlineMs / 1000);
     for (auto table : {bitCommands(), valueCommands(), timeCommands(), serialCommands(),
-                       ethernetCommands(), mailboxCommands()})
+                       ethernetCommands(), mailboxCommands(), classCommands()})
         for (const Command &command : table)
             std::fprintf(out, "  %s %s\n", command.name, command.usage);
 }
@@ -55,7 +61,18 @@ struct Call {
     const Command *command;
     void *symbol;
     Args args;
+    std::optional<int32_t> until;
 };
+
+// Takes a trailing "--until RESULT" off a call's arguments.
+std::optional<int32_t> takeUntil(Args &args)
+{
+    if (args.size() < 2 || args[args.size() - 2] != "--until")
+        return std::nullopt;
+    const int32_t wanted = parseInt(args.back());
+    args.resize(args.size() - 2);
+    return wanted;
+}
 
 std::vector<Call> resolve(void *library, const std::vector<Args> &calls)
 {
@@ -67,13 +84,14 @@ std::vector<Call> resolve(void *library, const std::vector<Args> &calls)
         if (!command)
             throw UsageError("unknown export: '" + words[0] + "'");
         Args args(words.begin() + 1, words.end());
+        const std::optional<int32_t> until = takeUntil(args);
         if (args.size() != command->argc)
             throw UsageError(words[0] + " takes " + std::to_string(command->argc) +
                              " argument(s): " + command->usage);
         void *symbol = dlsym(library, command->name);
         if (!symbol)
             throw UsageError(std::string("the library does not export ") + command->name);
-        resolved.push_back({command, symbol, args});
+        resolved.push_back({command, symbol, args, until});
     }
     return resolved;
 }
@@ -103,8 +121,16 @@ int main(int argc, char **argv)
     }
     try {
         // Everything is checked before the first call runs.
-        for (const Call &call : resolve(library, splitCalls(argc, argv, first)))
-            call.command->run(call.symbol, call.args);
+        for (const Call &call : resolve(library, splitCalls(argc, argv, first))) {
+            if (!call.until) {
+                call.command->run(call.symbol, call.args);
+            } else if (!runUntil(*call.command, call.symbol, call.args, *call.until)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "mfcall: %s did not give %d within %d s\n",
+                             call.command->name, *call.until, kUntilDeadlineMs / 1000);
+                return 1;
+            }
+        }
     } catch (const UsageError &error) {
         std::fprintf(stderr, "mfcall: %s\n", error.what());
         return 2;
