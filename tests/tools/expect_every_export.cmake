@@ -1,6 +1,5 @@
-# Runs COMMAND --help and requires the exports it lists to be exactly the
-# functions of EXPORT_LIST (src/frame/exports.txt), the constructor entries
-# aside, which no macro calls.
+# Runs COMMAND --help and requires the exports it lists to be exactly those
+# of EXPORT_LIST (src/frame/exports.txt), the constructor entries included.
 execute_process(COMMAND ${COMMAND} --help RESULT_VARIABLE status OUTPUT_VARIABLE out)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${COMMAND} --help: exit status ${status}")
@@ -13,9 +12,7 @@ file(STRINGS ${EXPORT_LIST} lines REGEX "^[0-9]")
 set(wanted "")
 foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[0-9]+[ \t]+([^ \t]+).*" "\\1" name "${line}")
-    if(NOT name MATCHES "^_Z")
-        list(APPEND wanted ${name})
-    endif()
+    list(APPEND wanted ${name})
 endforeach()
 list(SORT wanted)
 if(NOT listed STREQUAL wanted)
