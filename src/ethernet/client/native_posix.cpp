@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -40,6 +42,10 @@ int connectOne(const std::string &address, const char *service, Deadline deadlin
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     bool connected = false;
     if (fd >= 0) {
+        // A request written in parts would otherwise wait, part by part,
+        // for the peer's delayed acknowledgement.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         connected = connect(fd, found->ai_addr, found->ai_addrlen) == 0 ||
                     (errno == EINPROGRESS && waitConnected(fd, deadline));
     }

@@ -40,6 +40,10 @@ SOCKET connectOne(const std::string &address, const char *service, Deadline dead
     const SOCKET s = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
     bool connected = false;
     if (s != INVALID_SOCKET) {
+        // A request written in parts would otherwise wait, part by part, for
+        // the peer's delayed acknowledgement.
+        const BOOL one = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
         u_long nonBlocking = 1;
         connected = ioctlsocket(s, static_cast<long>(FIONBIO), &nonBlocking) == 0 &&
                     (connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 ||

@@ -1,0 +1,60 @@
+// The client's system-socket layer as the connection uses it. Real sockets
+// on 127.0.0.1 and ::1.
+#include "ethernet/client/native.h"
+#include "native_probe.h"
+#include "raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <utility>
+
+namespace mftest {
+namespace {
+
+using std::chrono::milliseconds;
+
+mf::Deadline within(milliseconds wait) { return mf::Clock::now() + wait; }
+
+// A listener on 127.0.0.1 and the library's connection to it, accepted.
+class Connected {
+public:
+    Connected()
+    {
+        listener_ = listenOn("127.0.0.1", port_);
+        library_ = mf::connectWithin({"127.0.0.1"}, port_, within(milliseconds(100)));
+        if (library_ != mf::kNoSocket)
+            peer_ = acceptOne(listener_);
+    }
+    ~Connected()
+    {
+        if (library_ != mf::kNoSocket)
+            mf::closeNative(library_);
+        closeSocket(peer_);
+        closeSocket(listener_);
+    }
+    Connected(const Connected &) = delete;
+    Connected &operator=(const Connected &) = delete;
+
+    bool made() const { return library_ != mf::kNoSocket && peer_ != -1; }
+    mf::NativeSocket library() const { return library_; }
+    std::intptr_t takePeer() { return std::exchange(peer_, -1); }
+
+private:
+    uint16_t port_ = 0;
+    std::intptr_t listener_ = -1;
+    mf::NativeSocket library_ = mf::kNoSocket;
+    std::intptr_t peer_ = -1;
+};
+
+// A request written in parts goes out part by part, not held for the peer's
+// delayed acknowledgement of the first.
+TEST(ClientSocket, SendsEachWriteAtOnce)
+{
+    Connected link;
+    ASSERT_TRUE(link.made());
+    EXPECT_TRUE(sendsAtOnce(link.library()));
+}
+
+} // namespace
+} // namespace mftest
