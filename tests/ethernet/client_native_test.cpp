@@ -1,12 +1,15 @@
 // The client's system-socket layer as the connection uses it. Real sockets
 // on 127.0.0.1 and ::1.
+#include "ethernet/client/courier_wait.h"
 #include "ethernet/client/native.h"
 #include "native_probe.h"
 #include "raw_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 namespace mftest {
@@ -54,6 +57,22 @@ TEST(ClientSocket, SendsEachWriteAtOnce)
     Connected link;
     ASSERT_TRUE(link.made());
     EXPECT_TRUE(sendsAtOnce(link.library()));
+}
+
+// A host that starts helper programs must not leave the library's
+// connections open in them.
+TEST(ClientSocket, NoChildProcessInheritsTheConnectionOrTheCouriersWake)
+{
+    const std::set<std::intptr_t> before = inheritedByChildren();
+    Connected link;
+    ASSERT_TRUE(link.made());
+    mf::CourierWait wait;
+    ASSERT_TRUE(wait.open());
+    std::set<std::intptr_t> gained;
+    const std::set<std::intptr_t> after = inheritedByChildren();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::inserter(gained, gained.begin()));
+    EXPECT_TRUE(gained.empty()) << gained.size() << " new inheritable descriptors";
 }
 
 } // namespace

@@ -32,7 +32,7 @@ bool CourierWait::open()
 {
     if (!winsockStarted())
         return false;
-    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const SOCKET s = uninheritableSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET)
         return false;
     if (!bindToLoopback(s)) {

@@ -37,7 +37,7 @@ SOCKET connectOne(const std::string &address, const char *service, Deadline dead
     addrinfo *found = nullptr;
     if (getaddrinfo(address.c_str(), service, &hints, &found) != 0)
         return INVALID_SOCKET;
-    const SOCKET s = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
+    const SOCKET s = uninheritableSocket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
     bool connected = false;
     if (s != INVALID_SOCKET) {
         // A request written in parts would otherwise wait, part by part, for

@@ -13,4 +13,18 @@ bool winsockStarted()
     return started;
 }
 
+// Windows before 7 SP1 refuses the flag that makes a socket uninheritable
+// from its creation: there the flag is cleared right after, and only a
+// child started in between inherits the socket.
+std::uintptr_t uninheritableSocket(int family, int type, int protocol)
+{
+    SOCKET s = WSASocketW(family, type, protocol, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET && WSAGetLastError() == WSAEINVAL)
+        s = WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (s != INVALID_SOCKET)
+        SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return s;
+}
+
 } // namespace mf

@@ -1,12 +1,20 @@
-// Private to the library: Winsock's start-up, once for the process.
+// Private to the library: Winsock's start-up, once for the process, and
+// the creation of the library's own sockets.
 #ifndef MF_ETHERNET_CLIENT_WINSOCK_WIN_H
 #define MF_ETHERNET_CLIENT_WINSOCK_WIN_H
+
+#include <cstdint>
 
 namespace mf {
 
 // True once Winsock 2.2 is started. It stays started for the process: the
 // library's connections outlive the call that made them.
 bool winsockStarted();
+
+// A socket that no child process inherits (a host that starts helper
+// programs would otherwise keep the library's connections open in them), or
+// INVALID_SOCKET; as an integer, so that this header needs no Winsock's.
+std::uintptr_t uninheritableSocket(int family, int type, int protocol);
 
 } // namespace mf
 
