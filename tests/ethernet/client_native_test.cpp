@@ -2,6 +2,7 @@
 // on 127.0.0.1 and ::1.
 #include "ethernet/client/courier_wait.h"
 #include "ethernet/client/native.h"
+#include "full_backlog.h"
 #include "native_probe.h"
 #include "raw_peer.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace mftest {
@@ -73,6 +75,28 @@ TEST(ClientSocket, NoChildProcessInheritsTheConnectionOrTheCouriersWake)
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                         std::inserter(gained, gained.begin()));
     EXPECT_TRUE(gained.empty()) << gained.size() << " new inheritable descriptors";
+}
+
+// The first address takes no connection at all; the second, on ::1 at the
+// same port, answers and still gets its share of the wait.
+TEST(ClientSocket, ANameWhoseFirstAddressNeverAnswersConnectsThroughTheNext)
+{
+    std::unique_ptr<FullBacklogListener> silent;
+    std::intptr_t answering = -1;
+    for (int i = 0; i < 10 && answering == -1; ++i) {
+        silent = std::make_unique<FullBacklogListener>();
+        uint16_t port = silent->port();
+        if (silent->full())
+            answering = listenOn("::1", port);
+    }
+    if (answering == -1)
+        GTEST_SKIP() << "no full backlog on 127.0.0.1 beside a listener on ::1 here";
+    const mf::NativeSocket s =
+        mf::connectWithin({"127.0.0.1", "::1"}, silent->port(), within(milliseconds(100)));
+    EXPECT_NE(s, mf::kNoSocket);
+    if (s != mf::kNoSocket)
+        mf::closeNative(s);
+    closeSocket(answering);
 }
 
 } // namespace
