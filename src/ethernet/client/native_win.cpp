@@ -77,7 +77,7 @@ int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
                             static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n), 0);
     if (sent != SOCKET_ERROR)
         return sent;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    return sendErrorPasses(WSAGetLastError()) ? 0 : -1;
 }
 
 int64_t receiveSome(NativeSocket descriptor, char *data, int64_t n)

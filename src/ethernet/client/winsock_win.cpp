@@ -27,4 +27,11 @@ std::uintptr_t uninheritableSocket(int family, int type, int protocol)
     return s;
 }
 
+bool sendErrorPasses(int error)
+{
+    // WSAENOBUFS: the system is short of buffers for a moment;
+    // WSAEINPROGRESS: another Winsock call of the process blocks for now.
+    return error == WSAEWOULDBLOCK || error == WSAENOBUFS || error == WSAEINPROGRESS;
+}
+
 } // namespace mf

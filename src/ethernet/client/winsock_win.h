@@ -16,6 +16,10 @@ bool winsockStarted();
 // INVALID_SOCKET; as an integer, so that this header needs no Winsock's.
 std::uintptr_t uninheritableSocket(int family, int type, int protocol);
 
+// True for a send error after which the connection stands: the system takes
+// nothing now and may take the bytes later.
+bool sendErrorPasses(int error);
+
 } // namespace mf
 
 #endif
