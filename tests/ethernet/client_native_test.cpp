@@ -99,5 +99,48 @@ TEST(ClientSocket, ANameWhoseFirstAddressNeverAnswersConnectsThroughTheNext)
     closeSocket(answering);
 }
 
+// The courier watches a connection whose backlog waits for room; the peer's
+// reset must end that wait, not the next call of the host.
+TEST(ClientSocket, APeerThatResetsEndsTheCouriersWaitForRoomToWrite)
+{
+    Connected link;
+    ASSERT_TRUE(link.made());
+    const std::string block(1 << 16, 'b');
+    while (mf::sendSome(link.library(), block.data(), static_cast<int64_t>(block.size())) > 0) {
+    }
+    mf::CourierWait wait;
+    ASSERT_TRUE(wait.open());
+    std::vector<mf::Watch> watches{mf::Watch{link.library(), false, true}};
+    wait.wait(watches, 0);
+    ASSERT_FALSE(watches[0].writable) << "the system still takes bytes";
+
+    resetAndClose(link.takePeer());
+    const auto deadline = mf::Clock::now() + std::chrono::seconds(30);
+    while (!watches[0].writable && mf::Clock::now() < deadline) {
+        watches[0] = mf::Watch{link.library(), false, true};
+        wait.wait(watches, 30000);
+    }
+    EXPECT_TRUE(watches[0].writable) << "the courier would go on waiting";
+    EXPECT_EQ(mf::sendSome(link.library(), "x", 1), -1);
+}
+
+// A socket the system no longer knows shows as ready, so that the courier's
+// own call finds it failed instead of waiting on it again and again.
+TEST(ClientSocket, AWatchedSocketThatIsGoneShowsReady)
+{
+    mf::CourierWait wait;
+    ASSERT_TRUE(wait.open());
+    mf::NativeSocket gone = mf::kNoSocket;
+    {
+        Connected link;
+        ASSERT_TRUE(link.made());
+        gone = link.library();
+    }
+    std::vector<mf::Watch> watches{mf::Watch{gone, true, true}};
+    wait.wait(watches, 1000);
+    EXPECT_TRUE(watches[0].readable);
+    EXPECT_TRUE(watches[0].writable);
+}
+
 } // namespace
 } // namespace mftest
