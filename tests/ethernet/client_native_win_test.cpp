@@ -1,5 +1,5 @@
-// The Winsock side of the client's socket layer: the send errors that leave
-// a connection standing.
+// The Winsock side of the client's socket layer: a start that failed, and
+// the send errors that leave a connection standing.
 #include "ethernet/client/winsock_win.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,31 @@
 
 namespace mftest {
 namespace {
+
+int startsMade = 0;
+int startResult = 0;
+
+int countedStart()
+{
+    ++startsMade;
+    return startResult;
+}
+
+// The network stack may not be ready when a host starts at boot: a later
+// InitEthernet must find it.
+TEST(ClientWinsock, AFailedStartIsTriedAgainAndASuccessIsKept)
+{
+    mf::StartOnSuccess start(countedStart);
+    startResult = WSASYSNOTREADY;
+    EXPECT_FALSE(start.started());
+    EXPECT_FALSE(start.started());
+    EXPECT_EQ(startsMade, 2);
+    startResult = 0;
+    EXPECT_TRUE(start.started());
+    startResult = WSASYSNOTREADY;
+    EXPECT_TRUE(start.started());
+    EXPECT_EQ(startsMade, 3);
+}
 
 // A send that finds the system short of buffers for a moment keeps the
 // bytes for later; only a broken connection drops them.

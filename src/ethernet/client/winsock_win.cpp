@@ -4,13 +4,22 @@
 
 namespace mf {
 
+bool StartOnSuccess::started()
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (!started_)
+        started_ = start_() == 0;
+    return started_;
+}
+
 bool winsockStarted()
 {
-    static const bool started = [] {
+    // Never destroyed: the courier's thread may use it while the process exits.
+    static StartOnSuccess *const winsock = new StartOnSuccess([] {
         WSADATA data{};
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    });
+    return winsock->started();
 }
 
 // Windows before 7 SP1 refuses the flag that makes a socket uninheritable
