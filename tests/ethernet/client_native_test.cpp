@@ -1,5 +1,8 @@
-// The client's system-socket layer as the connection uses it. Real sockets
-// on 127.0.0.1 and ::1.
+// The client's system-socket layer as the connection uses it: the options of
+// its sockets, what a child process inherits, a name's several addresses
+// within one wait, the courier's wait on a peer that resets, and a null
+// host name. Real sockets on 127.0.0.1 and ::1.
+#include "MacroFunction.h"
 #include "ethernet/client/courier_wait.h"
 #include "ethernet/client/native.h"
 #include "full_backlog.h"
@@ -12,7 +15,6 @@
 #include <chrono>
 #include <iterator>
 #include <memory>
-#include <utility>
 
 namespace mftest {
 namespace {
@@ -140,6 +142,18 @@ TEST(ClientSocket, AWatchedSocketThatIsGoneShowsReady)
     wait.wait(watches, 1000);
     EXPECT_TRUE(watches[0].readable);
     EXPECT_TRUE(watches[0].writable);
+}
+
+TEST(ClientLookup, ANullHostGivesZeroAndLeavesAnUnconnectedSocket)
+{
+    uint16_t port = 0;
+    const std::intptr_t listener = listenOn("127.0.0.1", port);
+    ASSERT_NE(listener, -1);
+    EXPECT_EQ(InitEthernet(nullptr, port), 0);
+    const uint8_t five[5] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(writeEthernet(five, 5), 5);
+    EXPECT_EQ(CountsEthernet(), 0);
+    closeSocket(listener);
 }
 
 } // namespace
