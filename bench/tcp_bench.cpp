@@ -6,6 +6,10 @@
 //                     readEthernet against the same with plain send and
 //                     recv, alternating in one run; medians in microseconds
 //                     and their ratio
+//   RoundTripSplit64  the same 64 bytes written in two calls of 32 (a
+//                     frame's header, then its body) to a peer that
+//                     answers only whole requests, against two plain sends
+//                     on a socket without Nagle's delay
 //   CountsEthernet    100 calls against 100 of the system's own count
 //                     (FIONREAD), alternating; medians per call and ratio
 //   InitEthernet      one connection to a listener on 127.0.0.1
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -34,14 +39,17 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// Serves one connection at a time, echoing until the client closes.
+// Serves one connection at a time, echoing until the client closes: what
+// arrives at once, or each whole request of the given size.
 class EchoPeer {
 public:
-    EchoPeer() : listener_(plain::listenLoopback(port_)), thread_([this] { serve(); }) {}
+    explicit EchoPeer(std::size_t request = 0)
+        : request_(request), listener_(plain::listenLoopback(port_)), thread_([this] { serve(); })
+    {
+    }
     // The library never closes its current connection: end it from here.
     ~EchoPeer()
     {
-       
         stopping_ = true;
         plain::shutdownBoth(listener_);
         plain::closeSocket(plain::connectLoopback(port_)); // wakes a waiting accept
@@ -61,15 +69,41 @@ private:
                 return;
             client_ = s;
             plain::noDelay(s);
-            static char buffer[65536];
-            for (long n; (n = plain::receiveSome(s, buffer, sizeof buffer)) > 0;)
-                if (!plain::sendAll(s, buffer, static_cast<std::size_t>(n)))
-                    break;
+            if (request_ > 0)
+                answerRequests(s);
+            else
+                echo(s);
             client_ = plain::kNone;
             plain::closeSocket(s);
         }
     }
 
+    static void echo(plain::Socket s)
+    {
+        static char buffer[65536];
+        for (long n; (n = plain::receiveSome(s, buffer, sizeof buffer)) > 0;)
+            if (!plain::sendAll(s, buffer, static_cast<std::size_t>(n)))
+                return;
+    }
+
+    // Nothing goes back before the whole request is in, so the peer's
+    // acknowledgement of a first part waits for its delayed-ack timer.
+    void answerRequests(plain::Socket s) const
+    {
+        std::vector<char> request(request_);
+        for (;;) {
+            for (std::size_t got = 0; got < request_;) {
+                const long n = plain::receiveSome(s, request.data() + got, request_ - got);
+                if (n <= 0)
+                    return;
+                got += static_cast<std::size_t>(n);
+            }
+            if (!plain::sendAll(s, request.data(), request_))
+                return;
+        }
+    }
+
+    const std::size_t request_;
     uint16_t port_ = 0;
     plain::Socket listener_;
     std::atomic<plain::Socket> client_{plain::kNone};
@@ -80,14 +114,22 @@ private:
 // Made and ended by main, around the run.
 EchoPeer *theLibraryPeer = nullptr;
 EchoPeer *thePlainPeer = nullptr;
+EchoPeer *theLibraryRequestPeer = nullptr;
+EchoPeer *thePlainRequestPeer = nullptr;
 
-const uint8_t kMessage[64] = {1, 2, 3, 0, 5};
+constexpr std::size_t kRequest = 64;
+const uint8_t kMessage[kRequest] = {1, 2, 3, 0, 5};
 
-// Result: the readEthernet calls it took.
-int libraryRoundTrip()
+// The message in parts of these sizes, then its answer. Result: the
+// readEthernet calls it took.
+int libraryRoundTrip(std::initializer_list<int32_t> parts = {kRequest})
 {
     static uint8_t buffer[65535];
-    writeEthernet(kMessage, sizeof kMessage);
+    const uint8_t *at = kMessage;
+    for (const int32_t part : parts) {
+        writeEthernet(at, part);
+        at += part;
+    }
     int reads = 0;
     for (int32_t got = 0; got < 64; ++reads) {
         const int32_t n = readEthernet(buffer);
@@ -98,11 +140,15 @@ int libraryRoundTrip()
     return reads;
 }
 
-void plainRoundTrip(plain::Socket s)
+void plainRoundTrip(plain::Socket s, std::initializer_list<std::size_t> parts = {kRequest})
 {
     uint8_t buffer[64];
-    if (!plain::sendAll(s, kMessage, sizeof kMessage))
-        return;
+    const uint8_t *at = kMessage;
+    for (const std::size_t part : parts) {
+        if (!plain::sendAll(s, at, part))
+            return;
+        at += part;
+    }
     for (std::size_t got = 0; got < 64;) {
         const long n = plain::receiveSome(s, buffer + got, 64 - got);
         if (n <= 0)
@@ -127,9 +173,9 @@ double timeMicroseconds(Fn fn)
     return std::chrono::duration<double, std::micro>(steady::now() - start).count();
 }
 
-bool connectLibrary(benchmark::State &state)
+bool connectLibrary(benchmark::State &state, const EchoPeer *peer = theLibraryPeer)
 {
-    if (InitEthernet("127.0.0.1", static_cast<int32_t>(theLibraryPeer->port())) == 1)
+    if (InitEthernet("127.0.0.1", static_cast<int32_t>(peer->port())) == 1)
         return true;
     state.SkipWithError("no connection");
     return false;
@@ -157,6 +203,20 @@ void RoundTrip64(benchmark::State &state)
     plain::closeSocket(s);
     setRatio(state, library, plainOnes);
     state.counters["reads_per_trip"] = reads / static_cast<double>(library.size());
+}
+
+void RoundTripSplit64(benchmark::State &state)
+{
+    if (!connectLibrary(state, theLibraryRequestPeer))
+        return;
+    const plain::Socket s = plain::connectLoopback(thePlainRequestPeer->port());
+    std::vector<double> library, plainOnes;
+    for (auto _ : state) {
+        library.push_back(timeMicroseconds([] { libraryRoundTrip({32, 32}); }));
+        plainOnes.push_back(timeMicroseconds([s] { plainRoundTrip(s, {32, 32}); }));
+    }
+    plain::closeSocket(s);
+    setRatio(state, library, plainOnes);
 }
 
 void CountsEthernetCall(benchmark::State &state)
@@ -233,6 +293,9 @@ void registerAll(const char *prefix)
 {
     const std::string p = prefix;
     benchmark::RegisterBenchmark((p + "RoundTrip64").c_str(), RoundTrip64)->Iterations(5000);
+    // Few: a round trip that waits for a delayed acknowledgement takes 40 ms.
+    benchmark::RegisterBenchmark((p + "RoundTripSplit64").c_str(), RoundTripSplit64)
+        ->Iterations(300);
     benchmark::RegisterBenchmark((p + "CountsEthernet").c_str(), CountsEthernetCall)
         ->Iterations(500);
     // Bounded: each connection leaves a port in TIME_WAIT for a minute.
@@ -248,9 +311,11 @@ int main(int argc, char **argv)
     if (!plain::start())
         return 1;
     QCoreApplication app(argc, argv);
-    EchoPeer libraryEcho, plainEcho;
+    EchoPeer libraryEcho, plainEcho, libraryRequests(kRequest), plainRequests(kRequest);
     theLibraryPeer = &libraryEcho;
     thePlainPeer = &plainEcho;
+    theLibraryRequestPeer = &libraryRequests;
+    thePlainRequestPeer = &plainRequests;
     registerAll("Macro/");
     registerAll("App/");
     benchmark::RegisterBenchmark("Macro/InitEthernetHeap", InitEthernetHeap)

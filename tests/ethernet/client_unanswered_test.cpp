@@ -2,7 +2,7 @@
 // unanswered, a peer that accepts and then takes nothing, and one that sends
 // all the while. POSIX sockets: Qt's own read whatever arrives.
 #include "client_support.h"
-#include "full_backlog_posix.h"
+#include "full_backlog.h"
 #include "loopback_peer.h"
 #include "raw_peer.h"
 

@@ -1,4 +1,4 @@
-#include "full_backlog_posix.h"
+#include "full_backlog.h"
 #include "raw_peer.h"
 
 #include <arpa/inet.h>
@@ -37,7 +37,7 @@ bool connects(int fd, uint16_t port, int waitMs)
 
 FullBacklogListener::FullBacklogListener()
 {
-    listener_ = static_cast<int>(listenOnLoopback(0, port_));
+    listener_ = listenOnLoopback(0, port_);
     if (listener_ < 0)
         return;
     // The kernel queues a connection or two beyond the backlog; after that
@@ -51,10 +51,9 @@ FullBacklogListener::FullBacklogListener()
 
 FullBacklogListener::~FullBacklogListener()
 {
-    for (int fd : fillers_)
-        close(fd);
-    if (listener_ >= 0)
-        close(listener_);
+    for (const std::intptr_t fd : fillers_)
+        close(static_cast<int>(fd));
+    closeSocket(listener_);
 }
 
 } // namespace mftest

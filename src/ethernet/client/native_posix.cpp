@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -9,60 +11,48 @@
 
 namespace mf {
 
-namespace {
-
-bool waitConnected(int fd, Deadline deadline)
-{
-    for (;;) {
-        pollfd p{fd, POLLOUT, 0};
-        const int n = poll(&p, 1, millisecondsLeft(deadline));
-        if (n > 0)
-            break;
-        if (n == 0 && Clock::now() >= deadline)
-            return false;
-        if (n < 0 && errno != EINTR)
-            return false;
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-}
-
-int connectOne(const std::string &address, const char *service, Deadline deadline)
+NativeSocket startConnecting(const std::string &address, uint16_t port)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo *found = nullptr;
-    if (getaddrinfo(address.c_str(), service, &hints, &found) != 0)
-        return -1;
+    if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return kNoSocket;
     const int fd = socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    bool connected = false;
+    bool started = false;
     if (fd >= 0) {
-        connected = connect(fd, found->ai_addr, found->ai_addrlen) == 0 ||
-                    (errno == EINPROGRESS && waitConnected(fd, deadline));
+        // A request written in parts would otherwise wait, part by part,
+        // for the peer's delayed acknowledgement.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        started = connect(fd, found->ai_addr, found->ai_addrlen) == 0 || errno == EINPROGRESS;
     }
     freeaddrinfo(found);
-    if (!connected && fd >= 0)
+    if (!started && fd >= 0)
         close(fd);
-    return connected ? fd : -1;
+    return started ? fd : kNoSocket;
 }
 
-} // namespace
-
-NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t port,
-                           Deadline deadline)
+void waitConnecting(const std::vector<NativeSocket> &attempts, int timeoutMs,
+                    std::vector<Attempt> &outcome)
 {
-    const std::string service = std::to_string(port);
-    for (const std::string &address : addresses) {
-        if (Clock::now() >= deadline)
-            break;
-        const int fd = connectOne(address, service.c_str(), deadline);
-        if (fd >= 0)
-            return fd;
+    outcome.assign(attempts.size(), Attempt::underWay);
+    std::vector<pollfd> fds;
+    for (const NativeSocket s : attempts)
+        fds.push_back(pollfd{static_cast<int>(s), POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        const bool fine = getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                          error == 0 && (fds[i].revents & POLLOUT) != 0;
+        outcome[i] = fine ? Attempt::connected : Attempt::failed;
     }
-    return kNoSocket;
 }
 
 int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)

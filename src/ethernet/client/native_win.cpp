@@ -8,65 +8,67 @@ namespace mf {
 
 namespace {
 
-bool waitConnected(SOCKET s, Deadline deadline)
+SOCKET openConnecting(const addrinfo &address)
 {
-    for (;;) {
-        fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        const int ms = millisecondsLeft(deadline);
-        timeval limit{ms / 1000, (ms % 1000) * 1000};
-        const int n = select(0, nullptr, &writable, &failed, &limit);
-        if (n < 0)
-            return false;
-        if (n > 0)
-            return FD_ISSET(s, &writable) && !FD_ISSET(s, &failed);
-        if (Clock::now() >= deadline)
-            return false;
-    }
+    const SOCKET s = uninheritableSocket(address.ai_family, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return s;
+    // A request written in parts would otherwise wait, part by part, for the
+    // peer's delayed acknowledgement.
+    const BOOL one = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
+    u_long nonBlocking = 1;
+    const bool started =
+        ioctlsocket(s, static_cast<long>(FIONBIO), &nonBlocking) == 0 &&
+        (connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0 ||
+         WSAGetLastError() == WSAEWOULDBLOCK);
+    if (started)
+        return s;
+    closesocket(s);
+    return INVALID_SOCKET;
 }
 
-SOCKET connectOne(const std::string &address, const char *service, Deadline deadline)
+} // namespace
+
+NativeSocket startConnecting(const std::string &address, uint16_t port)
 {
+    if (!winsockStarted())
+        return kNoSocket;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST;
     addrinfo *found = nullptr;
-    if (getaddrinfo(address.c_str(), service, &hints, &found) != 0)
-        return INVALID_SOCKET;
-    const SOCKET s = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
-    bool connected = false;
-    if (s != INVALID_SOCKET) {
-        u_long nonBlocking = 1;
-        connected = ioctlsocket(s, static_cast<long>(FIONBIO), &nonBlocking) == 0 &&
-                    (connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 ||
-                     (WSAGetLastError() == WSAEWOULDBLOCK && waitConnected(s, deadline)));
-    }
+    if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return kNoSocket;
+    const SOCKET s = openConnecting(*found);
     freeaddrinfo(found);
-    if (!connected && s != INVALID_SOCKET)
-        closesocket(s);
-    return connected ? s : INVALID_SOCKET;
+    return s == INVALID_SOCKET ? kNoSocket : static_cast<NativeSocket>(s);
 }
 
-} // namespace
-
-NativeSocket connectWithin(const std::vector<std::string> &addresses, uint16_t port,
-                           Deadline deadline)
+// A connection that failed shows in the failed set, also when Windows has
+// retried a refused one for a second first.
+void waitConnecting(const std::vector<NativeSocket> &attempts, int timeoutMs,
+                    std::vector<Attempt> &outcome)
 {
-    if (!winsockStarted())
-        return kNoSocket;
-    const std::string service = std::to_string(port);
-    for (const std::string &address : addresses) {
-        if (Clock::now() >= deadline)
-            break;
-        const SOCKET s = connectOne(address, service.c_str(), deadline);
-        if (s != INVALID_SOCKET)
-            return static_cast<NativeSocket>(s);
+    outcome.assign(attempts.size(), Attempt::underWay);
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (const NativeSocket s : attempts) {
+        FD_SET(static_cast<SOCKET>(s), &writable);
+        FD_SET(static_cast<SOCKET>(s), &failed);
     }
-    return kNoSocket;
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, nullptr, &writable, &failed, &limit) <= 0)
+        return;
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const SOCKET s = static_cast<SOCKET>(attempts[i]);
+        if (FD_ISSET(s, &failed))
+            outcome[i] = Attempt::failed;
+        else if (FD_ISSET(s, &writable))
+            outcome[i] = Attempt::connected;
+    }
 }
 
 int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
@@ -75,7 +77,7 @@ int64_t sendSome(NativeSocket descriptor, const char *data, int64_t n)
                             static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n), 0);
     if (sent != SOCKET_ERROR)
         return sent;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    return sendErrorPasses(WSAGetLastError()) ? 0 : -1;
 }
 
 int64_t receiveSome(NativeSocket descriptor, char *data, int64_t n)

@@ -1,87 +1,118 @@
 #include "ethernet/client/resolve.h"
 #include "ethernet/client/library_pin.h"
 
-#include <QSemaphore>
-
-#include <atomic>
-#include <memory>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace mf {
 
 namespace {
 
-// One place for each lookup thread alive.
-QSemaphore &lookupPlaces()
-{
-    // Never destroyed: a lookup's thread may end while the process exits.
-    static QSemaphore *const places = new QSemaphore(kMaxLookups);
-    return *places;
-}
-
 // What the caller and the lookup's thread share; whichever lets go last
 // frees it.
 struct Lookup {
     explicit Lookup(const char *host) : name(host) {}
     const std::string name;
+    // Guarded by the lookups' lock.
     std::vector<std::string> found;
-    std::atomic<bool> done{false};
-    QSemaphore woken;
+    bool done = false;
 };
+
+// The places for lookup threads and the answers they bring, under one lock
+// and one condition: both change only when a lookup starts or ends.
+struct Lookups {
+    std::mutex lock;
+    std::condition_variable changed;
+    int freePlaces = kMaxLookups;
+};
+
+Lookups &lookups()
+{
+    // Never destroyed: a lookup's thread may end while the process exits.
+    static Lookups *const all = new Lookups;
+    return *all;
+}
 
 void runLookup(const std::shared_ptr<Lookup> &lookup)
 {
-    lookup->found = systemLookup(lookup->name.c_str(), false);
-    lookup->done.store(true, std::memory_order_release);
-    lookup->woken.release();
+    std::vector<std::string> found = systemLookup(lookup->name.c_str(), false);
+    Lookups &all = lookups();
+    {
+        const std::lock_guard<std::mutex> guard(all.lock);
+        lookup->found = std::move(found);
+        lookup->done = true;
+        ++all.freePlaces;
+    }
+    all.changed.notify_all();
+}
+
+// Takes a place for a lookup thread once one is free. false when none is
+// free before the deadline.
+bool takePlace(Deadline deadline)
+{
+    Lookups &all = lookups();
+    std::unique_lock<std::mutex> guard(all.lock);
+    if (!all.changed.wait_until(guard, deadline, [&all] { return all.freePlaces > 0; }))
+        return false;
+    --all.freePlaces;
+    return true;
+}
+
+void givePlaceBack()
+{
+    Lookups &all = lookups();
+    {
+        const std::lock_guard<std::mutex> guard(all.lock);
+        ++all.freePlaces;
+    }
+    all.changed.notify_all();
 }
 
 // Starts the lookup's thread once a place is free. false when none is free
 // before the deadline or no thread can be made.
 bool startLookup(const std::shared_ptr<Lookup> &lookup, Deadline deadline)
 {
-    QSemaphore &places = lookupPlaces();
-    if (!places.tryAcquire(1, millisecondsLeft(deadline)))
+    if (!takePlace(deadline))
         return false;
     // The thread may outlast every call, and a host's unloading the library.
     pinLibrary();
     try {
-        std::thread([lookup] {
-            runLookup(lookup);
-            lookupPlaces().release();
-        }).detach();
+        std::thread([lookup] { runLookup(lookup); }).detach();
         return true;
     } catch (const std::exception &) {
         // No thread, or no memory for one.
-        places.release();
+        givePlaceBack();
         return false;
     }
 }
 
-// Waits for the lookup's answer until the deadline.
-bool waitFor(Lookup &lookup, Deadline deadline)
+// Waits for the lookup's answer until the deadline. Result: the addresses,
+// none when the answer came too late.
+std::vector<std::string> waitFor(Lookup &lookup, Deadline deadline)
 {
-    while (!lookup.done.load(std::memory_order_acquire)) {
-        const int left = millisecondsLeft(deadline);
-        if (left == 0)
-            return false;
-        lookup.woken.tryAcquire(1, left);
-    }
-    return true;
+    Lookups &all = lookups();
+    std::unique_lock<std::mutex> guard(all.lock);
+    if (!all.changed.wait_until(guard, deadline, [&lookup] { return lookup.done; }))
+        return {};
+    return std::move(lookup.found);
 }
 
 } // namespace
 
 std::vector<std::string> addressesOf(const char *host, Deadline deadline)
 {
+    if (!host)
+        return {};
     std::vector<std::string> numeric = systemLookup(host, true);
     if (!numeric.empty())
         return numeric;
     auto lookup = std::make_shared<Lookup>(host);
-    if (!startLookup(lookup, deadline) || !waitFor(*lookup, deadline))
+    if (!startLookup(lookup, deadline))
         return {};
-    return std::move(lookup->found);
+    return waitFor(*lookup, deadline);
 }
 
 } // namespace mf

@@ -4,7 +4,8 @@
 // thread ends when the system answers, and an answer that comes too late
 // goes unused. At most kMaxLookups such threads are alive at once. Qt's own
 // lookup sets up machinery that needs an application object and complains
-// in a process without one.
+// in a process without one; the waits are the standard library's, so that
+// the client calls no Qt at all.
 #ifndef MF_ETHERNET_CLIENT_RESOLVE_H
 #define MF_ETHERNET_CLIENT_RESOLVE_H
 
@@ -21,8 +22,9 @@ constexpr int kMaxLookups = 4;
 
 // The numeric addresses of host for a stream connection, in the order the
 // system prefers; none when the name does not resolve before the deadline,
-// when kMaxLookups lookups stay under way until then, or when no thread can
-// be made. A numeric address comes back at once, without a lookup.
+// when kMaxLookups lookups stay under way until then, when no thread can be
+// made, or when host is null. A numeric address comes back at once, without
+// a lookup.
 std::vector<std::string> addressesOf(const char *host, Deadline deadline);
 
 // The system's own lookup, one file per platform (resolve_posix.cpp,
