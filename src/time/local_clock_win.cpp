@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <vector>
 
 // The Windows zone data, read once and kept: the rules of each year that
@@ -16,7 +15,7 @@
 // or after the last take that entry's rules), converted here as the
 // kernel's own SystemTimeToTzSpecificLocalTime does. Reading them costs
 // registry lookups, so whether the zone is still the same is asked at most
-// once a second. Vista's calls are looked up at run time: on XP the zone's
+// once a second (zone_board.h). Vista's calls are looked up at run time: on XP the zone's
 // present rules hold for every year.
 namespace mf {
 
@@ -213,29 +212,41 @@ private:
     std::vector<WindowsYear> years_;
 };
 
-std::mutex g_lock;
-std::shared_ptr<const WindowsZone> g_zone;
-DWORD g_checkedAt = 0;
+class WindowsSource final : public ReadingSource {
+public:
+    bool stillNamed(const Reading &) const override { return true; }
+
+    std::unique_ptr<const Reading> readNow() override
+    {
+        return std::make_unique<const Reading>(std::make_shared<const WindowsZone>(currentIdentity()));
+    }
+
+    Look lookAgain(const Reading &present, uint32_t) override
+    {
+        const ZoneIdentity id = currentIdentity();
+        if (sameIdentity(id, static_cast<const WindowsZone &>(present.zone()).identity()))
+            return {};
+        return {std::make_unique<const Reading>(std::make_shared<const WindowsZone>(id)),
+                ZoneBoard::kLookEveryMs};
+    }
+};
+
+ZoneBoard g_board;
 
 } // namespace
 
 ZoneReading windowsZoneOf(const DYNAMIC_TIME_ZONE_INFORMATION &zone)
 {
-    return std::make_shared<const WindowsZone>(ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr});
+    return ZoneReading(std::make_unique<const Reading>(std::make_shared<const WindowsZone>(
+        ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr})));
 }
 
-// GetTickCount wraps every 49.7 days; the unsigned difference does not care.
+unsigned threadHint() { return static_cast<unsigned>(GetCurrentThreadId() >> 2); }
+
 ZoneReading readLocalZone()
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    const DWORD now = GetTickCount();
-    if (!g_zone || now - g_checkedAt >= 1000) {
-        g_checkedAt = now;
-        const ZoneIdentity id = currentIdentity();
-        if (!g_zone || !sameIdentity(id, g_zone->identity()))
-            g_zone = std::make_shared<const WindowsZone>(id);
-    }
-    return g_zone;
+    WindowsSource source;
+    return g_board.read(source, GetTickCount());
 }
 
 } // namespace mf
