@@ -20,9 +20,11 @@
 // or else is a POSIX TZ string. The file or string is read here, once, into
 // a reading that the exports share (zone_board.h); a new TZ counts from the
 // next call, and whether the file has been replaced is asked at most once a
-// second. What this reader does not know (leap-second files, a summer name
-// without rules, text the C library reads as UTC) goes to the C library
-// itself, whose readings then share a lock with its reloads.
+// second. A changed file that does not parse, perhaps half written, leaves
+// the present reading in force until it parses or a second has passed. What
+// this reader does not know (leap-second files, a summer name without
+// rules, text the C library reads as UTC) goes to the C library itself,
+// whose readings then share a lock with its reloads.
 namespace mf {
 
 namespace {
@@ -100,6 +102,7 @@ std::shared_ptr<const Zone> cLibraryZone()
     return std::make_shared<const CLibraryZone>();
 }
 
+// None for a file that TZ names and the reader refuses.
 std::shared_ptr<const Zone> load(const char *tz, Source *source)
 {
     source->tzSet = tz != nullptr;
@@ -109,7 +112,7 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
     if (readFile(source->path, &bytes, &source->file)) {
         if (auto zone = RuleZone::fromFile(bytes))
             return zone;
-        return cLibraryZone();
+        return nullptr; // refused: the caller decides
     }
     source->path.clear();
     const std::string_view text =
@@ -128,13 +131,25 @@ uint32_t coarseMilliseconds()
     return static_cast<uint32_t>(int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
 }
 
+// A zone file that has changed but does not parse may be half written: the
+// present reading stays in force while it is looked at again every few
+// milliseconds, for at most a second.
+constexpr uint32_t kHalfWrittenMs = 1000;
+constexpr uint32_t kHalfWrittenLookMs = 10;
+
 struct FileReading final : Reading {
     FileReading(std::shared_ptr<const Zone> zone, Source from)
         : Reading(std::move(zone)), source(std::move(from))
     {
     }
     Source source;
+    // Since when its file has been changed and refused; only the caller
+    // that looks touches these.
+    mutable bool refused = false;
+    mutable uint32_t refusedSince = 0;
 };
+
+std::shared_ptr<const Zone> refusedFileZone() { return cLibraryZone(); }
 
 // The file behind a reading, looked at again: replaced or gone.
 bool fileChanged(const Source &source)
@@ -163,21 +178,39 @@ public:
     std::unique_ptr<const Reading> readNow() override
     {
         Source source;
-        return std::make_unique<const FileReading>(load(tz_, &source), source);
+        auto zone = load(tz_, &source);
+        return std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source);
     }
 
     // The C library's readings are made again at every look: its zone
     // follows files of its own.
     Look lookAgain(const Reading &present, uint32_t) override
     {
-        if (!fileChanged(static_cast<const FileReading &>(present).source) && !fromCLibrary(present))
+        const auto &reading = static_cast<const FileReading &>(present);
+        const bool changed = fileChanged(reading.source);
+        if (!changed && !fromCLibrary(present))
             return {};
         Source source;
-        return {std::make_unique<const FileReading>(load(tz_, &source), source),
+        auto zone = load(tz_, &source);
+        if (!zone && changed && halfWritten(reading))
+            return {nullptr, kHalfWrittenLookMs};
+        return {std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source),
                 ZoneBoard::kLookEveryMs};
     }
 
 private:
+    // The clock is read after the file: the second counts from a moment
+    // when the file was already changed.
+    static bool halfWritten(const FileReading &present)
+    {
+        const uint32_t now = coarseMilliseconds();
+        if (!present.refused) {
+            present.refused = true;
+            present.refusedSince = now;
+        }
+        return now - present.refusedSince < kHalfWrittenMs;
+    }
+
     const char *tz_;
 };
 
