@@ -133,9 +133,12 @@ HazardSlot *ZoneBoard::claimSlot()
     for (SlotBlock *block = &first_;; block = nextBlock(block))
         for (int i = 0; i < kSlotsPerBlock; ++i) {
             HazardSlot &slot = block->slots[(start + static_cast<unsigned>(i)) % kSlotsPerBlock].held;
+            // Acquire: whoever later sees this slot taken over has seen the
+            // last holder's use of its reading too.
             const Reading *empty = nullptr;
             if (slot.load(std::memory_order_relaxed) == nullptr
-                && slot.compare_exchange_strong(empty, kClaimed, std::memory_order_relaxed))
+                && slot.compare_exchange_strong(empty, kClaimed, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
                 return &slot;
         }
 }
