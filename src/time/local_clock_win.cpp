@@ -94,14 +94,21 @@ DWORD entryYear(const wchar_t *keyName, const wchar_t *value, DWORD otherwise)
     return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof year ? year : otherwise;
 }
 
-DayRule dayRuleOf(const SYSTEMTIME &date, int64_t year)
+// A change at a time with milliseconds takes effect at the first whole
+// second at or after it. A fixed date (wYear set) falls on its month and day
+// in every year the rules hold for: counted in a year without 29 February,
+// or, for 29 February itself, as the 60th day (1 March without one).
+DayRule dayRuleOf(const SYSTEMTIME &date)
 {
     DayRule rule;
-    rule.second = date.wHour * 3600 + date.wMinute * 60 + date.wSecond;
-    if (date.wYear != 0) { // a fixed date rather than a weekday of a month
-        rule.kind = DayRule::DayOfYear;
-        rule.day = static_cast<int32_t>(daysFromCivil(year, date.wMonth, date.wDay)
-                                        - daysFromCivil(year, 1, 1));
+    rule.second = date.wHour * 3600 + date.wMinute * 60 + date.wSecond
+                + (date.wMilliseconds > 0 ? 1 : 0);
+    if (date.wYear != 0) {
+        const bool leapDay = date.wMonth == 2 && date.wDay == 29;
+        rule.kind = leapDay ? DayRule::DayOfYear : DayRule::JulianNoLeap;
+        rule.day = leapDay ? 59
+                           : static_cast<int32_t>(daysFromCivil(2001, date.wMonth, date.wDay)
+                                                  - daysFromCivil(2001, 1, 1) + 1);
         return rule;
     }
     rule.kind = DayRule::MonthWeekDay;
@@ -119,7 +126,7 @@ struct WindowsYear {
     int32_t baseOffset; // -Bias
 };
 
-WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool summerAllowed)
+WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, bool summerAllowed)
 {
     WindowsYear y{};
     y.baseOffset = -static_cast<int32_t>(info.Bias) * 60;
@@ -129,8 +136,8 @@ WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool 
     y.rules.hasSummer = true;
     y.rules.standardOffset = -static_cast<int32_t>(info.Bias + info.StandardBias) * 60;
     y.rules.summerOffset = -static_cast<int32_t>(info.Bias + info.DaylightBias) * 60;
-    y.rules.start = dayRuleOf(info.DaylightDate, year);
-    y.rules.end = dayRuleOf(info.StandardDate, year);
+    y.rules.start = dayRuleOf(info.DaylightDate);
+    y.rules.end = dayRuleOf(info.StandardDate);
     return y;
 }
 
@@ -172,8 +179,8 @@ private:
         DYNAMIC_TIME_ZONE_INFORMATION &zone = identity_.zone;
         const bool summerAllowed = !(identity_.dynamic && zone.DynamicDaylightTimeDisabled);
         TIME_ZONE_INFORMATION present{};
-        GetTimeZoneInformation(&present);
-        if (identity_.dynamic && vistaCalls().yearRules) {
+        std::memcpy(&present, &zone, sizeof present); // the zone's present rules lead
+        if (identity_.dynamic && vistaCalls().yearRules && zone.TimeZoneKeyName[0] != 0) {
             firstYear_ = entryYear(zone.TimeZoneKeyName, L"FirstEntry", 0);
             const DWORD last = entryYear(zone.TimeZoneKeyName, L"LastEntry", 0);
             if (firstYear_ != 0 && last >= firstYear_ && last - firstYear_ < 1000) {
@@ -181,7 +188,7 @@ private:
                     TIME_ZONE_INFORMATION info{};
                     if (!vistaCalls().yearRules(static_cast<USHORT>(year), &zone, &info))
                         info = present;
-                    years_.push_back(windowsYearOf(info, year, summerAllowed));
+                    years_.push_back(windowsYearOf(info, summerAllowed));
                 }
                 return;
             }
@@ -191,7 +198,7 @@ private:
                 present = info;
         }
         firstYear_ = 2000;
-        years_.push_back(windowsYearOf(present, firstYear_, summerAllowed));
+        years_.push_back(windowsYearOf(present, summerAllowed));
     }
 
     const WindowsYear &yearFor(int64_t year) const
