@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 // The Windows zone data, read once and kept: the rules of each year that
@@ -143,12 +144,18 @@ WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, bool summerAllowed)
 
 class WindowsZone final : public Zone {
 public:
-    explicit WindowsZone(const ZoneIdentity &id) : identity_(id) { load(); }
+    explicit WindowsZone(const ZoneIdentity &id) : identity_(id)
+    {
+        load();
+        fixed_ = fixedOffsetOf(years_);
+    }
 
     const ZoneIdentity &identity() const { return identity_; }
 
     int32_t offsetAt(int64_t utcSeconds) const override
     {
+        if (fixed_)
+            return *fixed_;
         // A year's rules hold for that local year: at New Year the UTC
         // year's rules give way to those of the local year.
         const int64_t utcYear = yearOfSeconds(utcSeconds);
@@ -159,6 +166,10 @@ public:
 
     int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override
     {
+        if (fixed_) {
+            offsets[0] = *fixed_;
+            return 1;
+        }
         int n = 0;
         const auto add = [&](int32_t offset) {
             if (std::find(offsets, offsets + n, offset) == offsets + n)
@@ -174,6 +185,15 @@ public:
     }
 
 private:
+    // A zone without summer time in any year, and one bias throughout.
+    static std::optional<int32_t> fixedOffsetOf(const std::vector<WindowsYear> &years)
+    {
+        for (const WindowsYear &y : years)
+            if (y.rules.hasSummer || y.rules.standardOffset != years.front().rules.standardOffset)
+                return std::nullopt;
+        return years.front().rules.standardOffset;
+    }
+
     void load()
     {
         DYNAMIC_TIME_ZONE_INFORMATION &zone = identity_.zone;
@@ -217,6 +237,7 @@ private:
     ZoneIdentity identity_;
     DWORD firstYear_ = 0;
     std::vector<WindowsYear> years_;
+    std::optional<int32_t> fixed_;
 };
 
 class WindowsSource final : public ReadingSource {
