@@ -223,7 +223,7 @@ const int g_forkHook = pthread_atfork(nullptr, nullptr, [] { g_board.resetAfterF
 
 unsigned threadHint()
 {
-    // Thread records lie a stack apart: their page numbers differ.
+    // Thread records lie a stack and a guard page apart.
     return static_cast<unsigned>(static_cast<uintptr_t>(pthread_self()) >> 12);
 }
 

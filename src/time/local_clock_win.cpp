@@ -263,13 +263,14 @@ ZoneBoard g_board;
 
 } // namespace
 
+// Thread ids are multiples of 4, mostly handed out in turn.
+unsigned threadHint() { return static_cast<unsigned>(GetCurrentThreadId() >> 2); }
+
 ZoneReading windowsZoneOf(const DYNAMIC_TIME_ZONE_INFORMATION &zone)
 {
     return ZoneReading(std::make_unique<const Reading>(std::make_shared<const WindowsZone>(
         ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr})));
 }
-
-unsigned threadHint() { return static_cast<unsigned>(GetCurrentThreadId() >> 2); }
 
 ZoneReading readLocalZone()
 {

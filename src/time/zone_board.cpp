@@ -111,14 +111,14 @@ void ZoneBoard::resetAfterFork()
 // only when no slot names it, so a reading checked here outlives its use.
 ZoneReading ZoneBoard::hold()
 {
-    HazardSlot *slot = claimSlot();
     const Reading *reading = present_.load(std::memory_order_acquire);
+    HazardSlot *slot = claimSlot(reading ? reading : kClaimed);
     for (;;) {
-        slot->store(reading ? reading : kClaimed);
         const Reading *again = present_.load();
         if (again == reading)
             break;
         reading = again;
+        slot->store(reading ? reading : kClaimed);
     }
     if (!reading) {
         slot->store(nullptr, std::memory_order_release);
@@ -127,17 +127,17 @@ ZoneReading ZoneBoard::hold()
     return ZoneReading(reading, slot);
 }
 
-HazardSlot *ZoneBoard::claimSlot()
+// The slot is claimed and named in one step. Its acquire: whoever later
+// sees this slot taken over has seen the last holder's use of its reading.
+HazardSlot *ZoneBoard::claimSlot(const Reading *named)
 {
     const unsigned start = threadHint();
     for (SlotBlock *block = &first_;; block = nextBlock(block))
         for (int i = 0; i < kSlotsPerBlock; ++i) {
             HazardSlot &slot = block->slots[(start + static_cast<unsigned>(i)) % kSlotsPerBlock].held;
-            // Acquire: whoever later sees this slot taken over has seen the
-            // last holder's use of its reading too.
             const Reading *empty = nullptr;
             if (slot.load(std::memory_order_relaxed) == nullptr
-                && slot.compare_exchange_strong(empty, kClaimed, std::memory_order_acquire,
+                && slot.compare_exchange_strong(empty, named, std::memory_order_seq_cst,
                                                 std::memory_order_relaxed))
                 return &slot;
         }

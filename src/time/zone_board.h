@@ -106,7 +106,7 @@ private:
     };
 
     ZoneReading hold();
-    HazardSlot *claimSlot();
+    HazardSlot *claimSlot(const Reading *named);
     SlotBlock *nextBlock(SlotBlock *block);
     bool due(uint32_t nowMs) const;
     void lookAs(ReadingSource &source, bool named, ZoneReading present, uint32_t nowMs);
@@ -122,8 +122,8 @@ private:
     std::vector<const Reading *> retired_; // touched by the caller that looks
 };
 
-// A number that differs between threads running at once, for the slot a
-// call tries first (platform layer).
+// A number that differs between threads running at once, best by one from
+// one thread to the next, for the slot a call tries first (platform layer).
 unsigned threadHint();
 
 } // namespace mf
