@@ -179,12 +179,26 @@ void makeTimeThreaded(benchmark::State &state, const Inputs *in)
     }
 }
 
+// Work that shares nothing, timed the same way: how many threads' worth of
+// processor the machine gives at the moment, on a machine shared with others.
+void spinThreaded(benchmark::State &state)
+{
+    uint32_t x = 2463534242u + static_cast<uint32_t>(state.thread_index());
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+        }
+        benchmark::DoNotOptimize(x);
+    }
+}
+
 #ifdef _WIN32
 constexpr double kRatioGoal = 1.5;
 #else
 constexpr double kRatioGoal = 3.0;
 #endif
-constexpr double kScalingGoal = 0.6;
 
 int threadsToScale() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
@@ -225,15 +239,17 @@ private:
     void printScaling() const
     {
         const int n = threadsToScale();
-        for (const char *family : {"GetTime/threads", "MakeTime/threads"}) {
+        for (const char *family : {"GetTime/threads", "MakeTime/threads", "Spin/threads"}) {
             const auto one = ns_.find(std::string(family) + "threads:1");
             const auto many = ns_.find(std::string(family) + "threads:" + std::to_string(n));
             if (one == ns_.end() || many == ns_.end() || n == 1)
                 continue;
             const double speedup = one->second / many->second;
-            std::printf("%-40s %d threads make %5.2fx one thread's calls/s, %4.2f of %dx "
-                        "(goal: at least %.1f)\n",
-                        family, n, speedup, speedup / n, n, kScalingGoal);
+            std::printf("%-40s %d threads make %5.2fx one thread's calls/s, %4.2f of %dx%s\n",
+                        family, n, speedup, speedup / n, n,
+                        std::string(family) == "Spin/threads"
+                            ? " (what the machine gives now)"
+                            : " (goal: at least 0.6)");
         }
     }
 
@@ -267,6 +283,7 @@ void registerThreaded(const std::string &tz)
         ->Threads(1)->Threads(n)->UseRealTime();
     benchmark::RegisterBenchmark("MakeTime/threads", makeTimeThreaded, &in)
         ->Threads(1)->Threads(n)->UseRealTime();
+    benchmark::RegisterBenchmark("Spin/threads", spinThreaded)->Threads(1)->Threads(n)->UseRealTime();
 }
 
 } // namespace
