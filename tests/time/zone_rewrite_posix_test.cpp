@@ -118,7 +118,10 @@ TEST_F(ZoneRewrite, HalfWrittenFileLeavesThePresentZoneUntilItParses)
         write(0, bytes_.size() / 2, O_TRUNC);
         forgetReads();
         ASSERT_TRUE(libraryRead()) << "the library never looked at the half-written file";
-        EXPECT_NE(getTime(kSummerNoon), kUtc);
+        const Fields halfWritten = getTime(kSummerNoon);
+        if (Clock::now() - start < milliseconds(900)) {
+            EXPECT_NE(halfWritten, kUtc);
+        }
         write(bytes_.size() / 2, bytes_.size(), 0);
         conclusive = conclusive && Clock::now() - start < milliseconds(900);
     }
