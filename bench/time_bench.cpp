@@ -3,7 +3,8 @@
 // same inputs, over 1971-2037 and within one year, under New York's zone and
 // under the machine's own (on Windows: the zone of the system, which Wine
 // takes from the TZ it starts with). The conversions are meant to stay
-// within 3x of the C library.
+// within 3x of the C library (1.5x of msvcrt under Wine), and n threads
+// (n = min(8, cores)) to make at least 0.6 n times one thread's calls.
 #include "MacroFunction.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,6 +156,52 @@ void makeTimePlain(benchmark::State &state, const std::string &tz, Span span)
     }
 }
 
+// The same calls from n threads at once, each thread on its own inputs.
+void getTimeThreaded(benchmark::State &state, const Inputs *in)
+{
+    int32_t f[6];
+    size_t i = static_cast<size_t>(state.thread_index()) * 512;
+    for (auto _ : state) {
+        i = (i + 1) % in->stamps.size();
+        GetTime(in->stamps[i], &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+        benchmark::DoNotOptimize(f);
+    }
+}
+
+void makeTimeThreaded(benchmark::State &state, const Inputs *in)
+{
+    size_t i = static_cast<size_t>(state.thread_index()) * 512;
+    for (auto _ : state) {
+        i = (i + 1) % in->fields.size();
+        const tm &f = in->fields[i];
+        benchmark::DoNotOptimize(MakeTime(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, f.tm_hour,
+                                          f.tm_min, f.tm_sec));
+    }
+}
+
+// Work that shares nothing, timed the same way: how many threads' worth of
+// processor the machine gives at the moment, on a machine shared with others.
+void spinThreaded(benchmark::State &state)
+{
+    uint32_t x = 2463534242u + static_cast<uint32_t>(state.thread_index());
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+        }
+        benchmark::DoNotOptimize(x);
+    }
+}
+
+#ifdef _WIN32
+constexpr double kRatioGoal = 1.5;
+#else
+constexpr double kRatioGoal = 3.0;
+#endif
+
+int threadsToScale() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
 // Prints each conversion beside the C library's once all have run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -163,7 +211,7 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                ns_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                ns_[run.run_name.function_name + run.run_name.threads] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -180,12 +228,31 @@ public:
             const auto plain = ns_.find(family + "/plain");
             if (plain == ns_.end())
                 continue;
-            std::printf("%-40s %8.1f ns, C library %8.1f ns, ratio %5.2fx (goal: at most 3x)\n",
-                        family.c_str(), ns, plain->second, ns / plain->second);
+            std::printf("%-40s %8.1f ns, C library %8.1f ns, ratio %5.2fx (goal: at most %.1fx)\n",
+                        family.c_str(), ns, plain->second, ns / plain->second, kRatioGoal);
         }
+        printScaling();
     }
 
 private:
+    // A threaded run's time is per call of all threads together.
+    void printScaling() const
+    {
+        const int n = threadsToScale();
+        for (const char *family : {"GetTime/threads", "MakeTime/threads", "Spin/threads"}) {
+            const auto one = ns_.find(std::string(family) + "threads:1");
+            const auto many = ns_.find(std::string(family) + "threads:" + std::to_string(n));
+            if (one == ns_.end() || many == ns_.end() || n == 1)
+                continue;
+            const double speedup = one->second / many->second;
+            std::printf("%-40s %d threads make %5.2fx one thread's calls/s, %4.2f of %dx%s\n",
+                        family, n, speedup, speedup / n, n,
+                        std::string(family) == "Spin/threads"
+                            ? " (what the machine gives now)"
+                            : " (goal: at least 0.6)");
+        }
+    }
+
     std::map<std::string, double> ns_;
 };
 
@@ -206,12 +273,28 @@ void registerConversions(const std::string &zoneLabel, const std::string &tz)
     }
 }
 
+// Threads under the zone of the first conversions: New York's, or on
+// Windows the system's.
+void registerThreaded(const std::string &tz)
+{
+    static const Inputs in = inputsFor(tz, kWholeRange);
+    const int n = threadsToScale();
+    benchmark::RegisterBenchmark("GetTime/threads", getTimeThreaded, &in)
+        ->Threads(1)->Threads(n)->UseRealTime();
+    benchmark::RegisterBenchmark("MakeTime/threads", makeTimeThreaded, &in)
+        ->Threads(1)->Threads(n)->UseRealTime();
+    benchmark::RegisterBenchmark("Spin/threads", spinThreaded)->Threads(1)->Threads(n)->UseRealTime();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 #ifndef _WIN32
     registerConversions("TZ=America/New_York", "America/New_York");
+    registerThreaded("America/New_York");
+#else
+    registerThreaded("");
 #endif
     registerConversions("machine zone", "");
     benchmark::Initialize(&argc, argv);

@@ -277,7 +277,9 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * On Linux the zone is that of TZ or /etc/localtime as the C library's
  * localtime_r reads it (the zone database's rules, also after 2037); a new
  * TZ counts from the next call, a new /etc/localtime or a new file at the
- * path TZ names within a second.
+ * path TZ names within a second. A zone file rewritten in place leaves the
+ * zone as it was while the file does not parse, for at most a second;
+ * after that the file reads as UTC until it parses.
  * On Windows the zone is the system's, with the rules its zone data gives
  * each year (through the functions Vista brought where they exist,
  * GetTimeZoneInformation on XP); a year before its first dynamic daylight-saving entry takes
@@ -285,7 +287,13 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * every year (on XP, without per-year data, every zone). So older history
  * that the zone database knows is not known there: United States summer
  * time before 1987, Germany's none before 1980 and its September ends
- * before 1996. With "adjust for daylight saving time automatically"
+ * before 1996. A change the zone data gives as a fixed date (rather than
+ * a weekday of a month) falls on that month and day in every year its
+ * rules hold for: the entry's own year, the years before the first entry
+ * and after the last for those two entries, and every year for a zone
+ * without entries (29 February: 1 March in common years). A change at a
+ * time with milliseconds takes effect at the first whole second at or
+ * after it. With "adjust for daylight saving time automatically"
  * switched off there is no summer time in any year. A change of the
  * system's zone counts within a second. A TZ in a Windows environment has
  * no say.
@@ -293,8 +301,10 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * another thread or process changes meanwhile (on Linux except for zones
  * with leap seconds and a TZ with a summer name but no rules: those go to
  * the C library, whose zone another thread's tzset can change between two
- * readings of one call). Every pointer must point to
- * a writable 32-bit integer; none is tested for null.
+ * readings of one call). No time function takes a lock or waits for
+ * another thread on the way (those zones of the C library's excepted).
+ * Every pointer must point to a writable 32-bit integer; none is tested
+ * for null.
  * When memory runs out while the zone is read, no exception leaves these
  * calls: GetTime and GETSYSTIME leave the six fields as they were, MakeTime
  * gives 4294967295 and SETSYSTIME 0. */

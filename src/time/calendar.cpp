@@ -17,9 +17,54 @@ int64_t astronomicalYear(int32_t year) { return year < 0 ? int64_t{year} + 1 : y
 
 int32_t calendarYear(int64_t year) { return static_cast<int32_t>(year <= 0 ? year - 1 : year); }
 
+// Counts that fit are worked in 32 bits: on 32-bit x86 every 64-bit
+// division is a call into the runtime. Within a million years of 1970
+// nothing below leaves 32 bits.
+constexpr int64_t kNarrowDays = int64_t{1} << 28;
+constexpr int64_t kNarrowYears = 1000000;
+
+template <typename Int>
+Int floorDivideIn(Int a, Int b)
+{
+    return (a >= 0 ? a : a - b + 1) / b;
+}
+
+template <typename Int>
+Int daysFromCivilIn(Int y, int32_t month, int32_t day)
+{
+    y -= month <= 2 ? 1 : 0;
+    const Int era = floorDivideIn<Int>(y, 400);
+    const Int yearOfEra = y - era * 400;
+    const Int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const Int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * static_cast<Int>(kDaysPerEra) + dayOfEra - static_cast<Int>(kDaysFrom0000To1970);
+}
+
+template <typename Int>
+CivilDate civilFromDaysIn(Int days)
+{
+    const Int z = days + static_cast<Int>(kDaysFrom0000To1970);
+    const Int era = floorDivideIn<Int>(z, static_cast<Int>(kDaysPerEra));
+    const Int dayOfEra = z - era * static_cast<Int>(kDaysPerEra);
+    const Int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const Int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const Int mp = (5 * dayOfYear + 2) / 153;
+    const auto day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    return {int64_t{yearOfEra} + int64_t{era} * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 } // namespace
 
-int64_t floorDivide(int64_t a, int64_t b) { return (a >= 0 ? a : a - b + 1) / b; }
+int64_t floorDivide(int64_t a, int64_t b) { return floorDivideIn<int64_t>(a, b); }
+
+// 86400 is 128 * 675: a shift, then a division in 32 bits.
+int64_t daysOfSeconds(int64_t seconds)
+{
+    if (seconds > -(kNarrowDays << 7) && seconds < (kNarrowDays << 7))
+        return floorDivideIn<int32_t>(static_cast<int32_t>(seconds >> 7), 675);
+    return floorDivide(seconds, kSecondsPerDay);
+}
 
 bool isLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
@@ -31,31 +76,21 @@ int32_t daysInMonth(int64_t y, int32_t month)
 
 int64_t daysFromCivil(int64_t y, int32_t month, int32_t day)
 {
-    y -= month <= 2 ? 1 : 0;
-    const int64_t era = floorDivide(y, 400);
-    const int64_t yearOfEra = y - era * 400;
-    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * kDaysPerEra + dayOfEra - kDaysFrom0000To1970;
+    if (y > -kNarrowYears && y < kNarrowYears)
+        return daysFromCivilIn<int32_t>(static_cast<int32_t>(y), month, day);
+    return daysFromCivilIn<int64_t>(y, month, day);
 }
 
 CivilDate civilFromDays(int64_t days)
 {
-    const int64_t z = days + kDaysFrom0000To1970;
-    const int64_t era = floorDivide(z, kDaysPerEra);
-    const int64_t dayOfEra = z - era * kDaysPerEra;
-    const int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    const auto day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+    if (days > -kNarrowDays && days < kNarrowDays)
+        return civilFromDaysIn<int32_t>(static_cast<int32_t>(days));
+    return civilFromDaysIn<int64_t>(days);
 }
 
 CivilTime fieldsOfSeconds(int64_t seconds)
 {
-    const int64_t days = floorDivide(seconds, kSecondsPerDay);
+    const int64_t days = daysOfSeconds(seconds);
     const auto rest = static_cast<int32_t>(seconds - days * kSecondsPerDay);
     const CivilDate date = civilFromDays(days);
     return {calendarYear(date.year), date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};

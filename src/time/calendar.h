@@ -25,6 +25,8 @@ bool isCalendarDay(int32_t year, int32_t month, int32_t day);
 
 // Plain calendar arithmetic on astronomical years (0 is 1 BC).
 int64_t floorDivide(int64_t a, int64_t b);
+// The day (since 1970-01-01) of a second counted as if UTC.
+int64_t daysOfSeconds(int64_t seconds);
 bool isLeapYear(int64_t year);
 int32_t daysInMonth(int64_t year, int32_t month);
 // Days since 1970-01-01 of a date, and the date of such a day count.

@@ -8,15 +8,9 @@
 #ifndef MF_TIME_LOCAL_CLOCK_H
 #define MF_TIME_LOCAL_CLOCK_H
 
-#include "time/zone.h"
-
-#include <memory>
+#include "time/zone_board.h"
 
 namespace mf {
-
-// A reading stays valid while the caller holds it, whatever the machine's
-// zone does meanwhile.
-using ZoneReading = std::shared_ptr<const Zone>;
 
 // The zone as the machine's settings name it now; each export takes one.
 ZoneReading readLocalZone();

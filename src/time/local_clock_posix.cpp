@@ -3,6 +3,7 @@
 #include "time/zone_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 // /etc/localtime, an empty TZ "Universal", a leading colon is dropped, and
 // the value names a zone file (relative to TZDIR or /usr/share/zoneinfo)
 // or else is a POSIX TZ string. The file or string is read here, once, into
-// a reading that the exports share; a new TZ counts from the next call, and
-// whether the file has been replaced is asked at most once a second. What
+// a reading that the exports share (zone_board.h); a new TZ counts from the
+// next call, and whether the file has been replaced is asked at most once a
+// second. A changed file that does not parse, perhaps half written, leaves
+// the present reading in force until it parses or a second has passed. What
 // this reader does not know (leap-second files, a summer name without
 // rules, text the C library reads as UTC) goes to the C library itself,
 // whose readings then share a lock with its reloads.
@@ -99,6 +102,7 @@ std::shared_ptr<const Zone> cLibraryZone()
     return std::make_shared<const CLibraryZone>();
 }
 
+// None for a file that TZ names and the reader refuses.
 std::shared_ptr<const Zone> load(const char *tz, Source *source)
 {
     source->tzSet = tz != nullptr;
@@ -108,7 +112,7 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
     if (readFile(source->path, &bytes, &source->file)) {
         if (auto zone = RuleZone::fromFile(bytes))
             return zone;
-        return cLibraryZone();
+        return nullptr; // refused: the caller decides
     }
     source->path.clear();
     const std::string_view text =
@@ -120,49 +124,113 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
     return cLibraryZone();
 }
 
-int64_t coarseMilliseconds()
+uint32_t coarseMilliseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    return static_cast<uint32_t>(int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
 }
 
-std::mutex g_lock;
-std::shared_ptr<const Zone> g_zone;
-Source g_source;
-int64_t g_checkedAt = 0;
+// A zone file that has changed but does not parse may be half written: the
+// present reading stays in force while it is looked at again every few
+// milliseconds, for at most a second.
+constexpr uint32_t kHalfWrittenMs = 1000;
+constexpr uint32_t kHalfWrittenLookMs = 10;
 
-bool sameTz(const char *tz)
-{
-    return (tz != nullptr) == g_source.tzSet && (!tz || g_source.tz == tz);
-}
+struct FileReading final : Reading {
+    FileReading(std::shared_ptr<const Zone> zone, Source from)
+        : Reading(std::move(zone)), source(std::move(from))
+    {
+    }
+    Source source;
+    // Since when its file has been changed and refused; only the caller
+    // that looks touches these.
+    mutable bool refused = false;
+    mutable uint32_t refusedSince = 0;
+};
 
-// The file behind the reading, looked at again: replaced or gone.
-bool fileChanged()
+std::shared_ptr<const Zone> refusedFileZone() { return cLibraryZone(); }
+
+// The file behind a reading, looked at again: replaced or gone.
+bool fileChanged(const Source &source)
 {
-    if (g_source.path.empty())
+    if (source.path.empty())
         return false;
     struct stat now {};
-    return ::stat(g_source.path.c_str(), &now) != 0 || !sameFile(now, g_source.file);
+    return ::stat(source.path.c_str(), &now) != 0 || !sameFile(now, source.file);
 }
+
+bool fromCLibrary(const Reading &reading)
+{
+    return dynamic_cast<const CLibraryZone *>(&reading.zone()) != nullptr;
+}
+
+class PosixSource final : public ReadingSource {
+public:
+    explicit PosixSource(const char *tz) : tz_(tz) {}
+
+    bool stillNamed(const Reading &reading) const override
+    {
+        const Source &source = static_cast<const FileReading &>(reading).source;
+        return (tz_ != nullptr) == source.tzSet && (!tz_ || source.tz == tz_);
+    }
+
+    std::unique_ptr<const Reading> readNow() override
+    {
+        Source source;
+        auto zone = load(tz_, &source);
+        return std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source);
+    }
+
+    // The C library's readings are made again at every look: its zone
+    // follows files of its own.
+    Look lookAgain(const Reading &present, uint32_t) override
+    {
+        const auto &reading = static_cast<const FileReading &>(present);
+        const bool changed = fileChanged(reading.source);
+        if (!changed && !fromCLibrary(present))
+            return {};
+        Source source;
+        auto zone = load(tz_, &source);
+        if (!zone && changed && halfWritten(reading))
+            return {nullptr, kHalfWrittenLookMs};
+        return {std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source),
+                ZoneBoard::kLookEveryMs};
+    }
+
+private:
+    // The clock is read after the file: the second counts from a moment
+    // when the file was already changed.
+    static bool halfWritten(const FileReading &present)
+    {
+        const uint32_t now = coarseMilliseconds();
+        if (!present.refused) {
+            present.refused = true;
+            present.refusedSince = now;
+        }
+        return now - present.refusedSince < kHalfWrittenMs;
+    }
+
+    const char *tz_;
+};
+
+ZoneBoard g_board;
+
+// A child of a fork starts with the board as the forking thread left it.
+const int g_forkHook = pthread_atfork(nullptr, nullptr, [] { g_board.resetAfterFork(); });
 
 } // namespace
 
+unsigned threadHint()
+{
+    // Thread records lie a stack and a guard page apart.
+    return static_cast<unsigned>(static_cast<uintptr_t>(pthread_self()) >> 12);
+}
+
 ZoneReading readLocalZone()
 {
-    const char *tz = std::getenv("TZ");
-    const std::lock_guard<std::mutex> hold(g_lock);
-    const int64_t now = coarseMilliseconds();
-    bool reload = !g_zone || !sameTz(tz);
-    if (!reload && now - g_checkedAt >= 1000) {
-        g_checkedAt = now;
-        reload = fileChanged() || dynamic_cast<const CLibraryZone *>(g_zone.get());
-    }
-    if (reload) {
-        g_checkedAt = now;
-        g_zone = load(tz, &g_source);
-    }
-    return g_zone;
+    PosixSource source(std::getenv("TZ"));
+    return g_board.read(source, coarseMilliseconds());
 }
 
 } // namespace mf

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 // The Windows zone data, read once and kept: the rules of each year that
@@ -16,7 +16,7 @@
 // or after the last take that entry's rules), converted here as the
 // kernel's own SystemTimeToTzSpecificLocalTime does. Reading them costs
 // registry lookups, so whether the zone is still the same is asked at most
-// once a second. Vista's calls are looked up at run time: on XP the zone's
+// once a second (zone_board.h). Vista's calls are looked up at run time: on XP the zone's
 // present rules hold for every year.
 namespace mf {
 
@@ -95,14 +95,21 @@ DWORD entryYear(const wchar_t *keyName, const wchar_t *value, DWORD otherwise)
     return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof year ? year : otherwise;
 }
 
-DayRule dayRuleOf(const SYSTEMTIME &date, int64_t year)
+// A change at a time with milliseconds takes effect at the first whole
+// second at or after it. A fixed date (wYear set) falls on its month and day
+// in every year the rules hold for: counted in a year without 29 February,
+// or, for 29 February itself, as the 60th day (1 March without one).
+DayRule dayRuleOf(const SYSTEMTIME &date)
 {
     DayRule rule;
-    rule.second = date.wHour * 3600 + date.wMinute * 60 + date.wSecond;
-    if (date.wYear != 0) { // a fixed date rather than a weekday of a month
-        rule.kind = DayRule::DayOfYear;
-        rule.day = static_cast<int32_t>(daysFromCivil(year, date.wMonth, date.wDay)
-                                        - daysFromCivil(year, 1, 1));
+    rule.second = date.wHour * 3600 + date.wMinute * 60 + date.wSecond
+                + (date.wMilliseconds > 0 ? 1 : 0);
+    if (date.wYear != 0) {
+        const bool leapDay = date.wMonth == 2 && date.wDay == 29;
+        rule.kind = leapDay ? DayRule::DayOfYear : DayRule::JulianNoLeap;
+        rule.day = leapDay ? 59
+                           : static_cast<int32_t>(daysFromCivil(2001, date.wMonth, date.wDay)
+                                                  - daysFromCivil(2001, 1, 1) + 1);
         return rule;
     }
     rule.kind = DayRule::MonthWeekDay;
@@ -120,7 +127,7 @@ struct WindowsYear {
     int32_t baseOffset; // -Bias
 };
 
-WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool summerAllowed)
+WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, bool summerAllowed)
 {
     WindowsYear y{};
     y.baseOffset = -static_cast<int32_t>(info.Bias) * 60;
@@ -130,19 +137,25 @@ WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool 
     y.rules.hasSummer = true;
     y.rules.standardOffset = -static_cast<int32_t>(info.Bias + info.StandardBias) * 60;
     y.rules.summerOffset = -static_cast<int32_t>(info.Bias + info.DaylightBias) * 60;
-    y.rules.start = dayRuleOf(info.DaylightDate, year);
-    y.rules.end = dayRuleOf(info.StandardDate, year);
+    y.rules.start = dayRuleOf(info.DaylightDate);
+    y.rules.end = dayRuleOf(info.StandardDate);
     return y;
 }
 
 class WindowsZone final : public Zone {
 public:
-    explicit WindowsZone(const ZoneIdentity &id) : identity_(id) { load(); }
+    explicit WindowsZone(const ZoneIdentity &id) : identity_(id)
+    {
+        load();
+        fixed_ = fixedOffsetOf(years_);
+    }
 
     const ZoneIdentity &identity() const { return identity_; }
 
     int32_t offsetAt(int64_t utcSeconds) const override
     {
+        if (fixed_)
+            return *fixed_;
         // A year's rules hold for that local year: at New Year the UTC
         // year's rules give way to those of the local year.
         const int64_t utcYear = yearOfSeconds(utcSeconds);
@@ -153,6 +166,10 @@ public:
 
     int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override
     {
+        if (fixed_) {
+            offsets[0] = *fixed_;
+            return 1;
+        }
         int n = 0;
         const auto add = [&](int32_t offset) {
             if (std::find(offsets, offsets + n, offset) == offsets + n)
@@ -168,13 +185,22 @@ public:
     }
 
 private:
+    // A zone without summer time in any year, and one bias throughout.
+    static std::optional<int32_t> fixedOffsetOf(const std::vector<WindowsYear> &years)
+    {
+        for (const WindowsYear &y : years)
+            if (y.rules.hasSummer || y.rules.standardOffset != years.front().rules.standardOffset)
+                return std::nullopt;
+        return years.front().rules.standardOffset;
+    }
+
     void load()
     {
         DYNAMIC_TIME_ZONE_INFORMATION &zone = identity_.zone;
         const bool summerAllowed = !(identity_.dynamic && zone.DynamicDaylightTimeDisabled);
         TIME_ZONE_INFORMATION present{};
-        GetTimeZoneInformation(&present);
-        if (identity_.dynamic && vistaCalls().yearRules) {
+        std::memcpy(&present, &zone, sizeof present); // the zone's present rules lead
+        if (identity_.dynamic && vistaCalls().yearRules && zone.TimeZoneKeyName[0] != 0) {
             firstYear_ = entryYear(zone.TimeZoneKeyName, L"FirstEntry", 0);
             const DWORD last = entryYear(zone.TimeZoneKeyName, L"LastEntry", 0);
             if (firstYear_ != 0 && last >= firstYear_ && last - firstYear_ < 1000) {
@@ -182,7 +208,7 @@ private:
                     TIME_ZONE_INFORMATION info{};
                     if (!vistaCalls().yearRules(static_cast<USHORT>(year), &zone, &info))
                         info = present;
-                    years_.push_back(windowsYearOf(info, year, summerAllowed));
+                    years_.push_back(windowsYearOf(info, summerAllowed));
                 }
                 return;
             }
@@ -192,7 +218,7 @@ private:
                 present = info;
         }
         firstYear_ = 2000;
-        years_.push_back(windowsYearOf(present, firstYear_, summerAllowed));
+        years_.push_back(windowsYearOf(present, summerAllowed));
     }
 
     const WindowsYear &yearFor(int64_t year) const
@@ -211,31 +237,45 @@ private:
     ZoneIdentity identity_;
     DWORD firstYear_ = 0;
     std::vector<WindowsYear> years_;
+    std::optional<int32_t> fixed_;
 };
 
-std::mutex g_lock;
-std::shared_ptr<const WindowsZone> g_zone;
-DWORD g_checkedAt = 0;
+class WindowsSource final : public ReadingSource {
+public:
+    bool stillNamed(const Reading &) const override { return true; }
+
+    std::unique_ptr<const Reading> readNow() override
+    {
+        return std::make_unique<const Reading>(std::make_shared<const WindowsZone>(currentIdentity()));
+    }
+
+    Look lookAgain(const Reading &present, uint32_t) override
+    {
+        const ZoneIdentity id = currentIdentity();
+        if (sameIdentity(id, static_cast<const WindowsZone &>(present.zone()).identity()))
+            return {};
+        return {std::make_unique<const Reading>(std::make_shared<const WindowsZone>(id)),
+                ZoneBoard::kLookEveryMs};
+    }
+};
+
+ZoneBoard g_board;
 
 } // namespace
 
+// Thread ids are multiples of 4, mostly handed out in turn.
+unsigned threadHint() { return static_cast<unsigned>(GetCurrentThreadId() >> 2); }
+
 ZoneReading windowsZoneOf(const DYNAMIC_TIME_ZONE_INFORMATION &zone)
 {
-    return std::make_shared<const WindowsZone>(ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr});
+    return ZoneReading(std::make_unique<const Reading>(std::make_shared<const WindowsZone>(
+        ZoneIdentity{zone, vistaCalls().dynamicZone != nullptr})));
 }
 
-// GetTickCount wraps every 49.7 days; the unsigned difference does not care.
 ZoneReading readLocalZone()
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    const DWORD now = GetTickCount();
-    if (!g_zone || now - g_checkedAt >= 1000) {
-        g_checkedAt = now;
-        const ZoneIdentity id = currentIdentity();
-        if (!g_zone || !sameIdentity(id, g_zone->identity()))
-            g_zone = std::make_shared<const WindowsZone>(id);
-    }
-    return g_zone;
+    WindowsSource source;
+    return g_board.read(source, GetTickCount());
 }
 
 } // namespace mf

@@ -150,7 +150,7 @@ private:
 
 int64_t yearOfSeconds(int64_t seconds)
 {
-    return civilFromDays(floorDivide(seconds, kSecondsPerDay)).year;
+    return civilFromDays(daysOfSeconds(seconds)).year;
 }
 
 SummerSpan summerSpanIn(const YearRules &rules, int64_t year)

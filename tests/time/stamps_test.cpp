@@ -1,5 +1,6 @@
 #include "c_library.h"
 #include "time_fields.h"
+#include "time/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,34 @@ TEST(Stamps, GetSysTimeReadsTheSameFieldsAsGetTimeOfCurrentTime)
     uint32_t stamp = 0;
     ASSERT_TRUE(getSysTimeWithinOneSecond(&now, &stamp)) << "no two readings within one second";
     EXPECT_EQ(now, getTime(stamp));
+}
+
+// Days and dates are worked in 32 bits near 1970 and in 64 bits beyond:
+// both sides of each switch agree.
+TEST(Calendar, DaysAndDatesAgreeOnBothSidesOfTheSwitchToWideArithmetic)
+{
+    for (int64_t year : {-5000000LL, -1000001LL, -1000000LL, -999999LL, -1LL, 0LL, 1969LL, 2106LL,
+                         999999LL, 1000000LL, 1000001LL, 5000000LL}) {
+        for (const auto &[month, day] : {std::pair{1, 1}, {2, 28}, {3, 1}, {12, 31}}) {
+            const int64_t days = mf::daysFromCivil(year, month, day);
+            const mf::CivilDate date = mf::civilFromDays(days);
+            EXPECT_EQ(date.year, year);
+            EXPECT_EQ(date.month, month) << year;
+            EXPECT_EQ(date.day, day) << year;
+        }
+        EXPECT_EQ(mf::daysFromCivil(year + 1, 1, 1) - mf::daysFromCivil(year, 1, 1),
+                  mf::isLeapYear(year) ? 366 : 365)
+            << year;
+    }
+    for (int64_t edge : {int64_t{1} << 28, -(int64_t{1} << 28)})
+        for (int64_t days = edge - 2; days <= edge + 2; ++days) {
+            const mf::CivilDate date = mf::civilFromDays(days);
+            EXPECT_EQ(mf::daysFromCivil(date.year, date.month, date.day), days);
+        }
+    for (int64_t edge : {int64_t{1} << 35, -(int64_t{1} << 35)})
+        for (int64_t step : {-86401, -86400, -1, 0, 1, 86399, 86400})
+            EXPECT_EQ(mf::daysOfSeconds(edge + step), mf::floorDivide(edge + step, 86400))
+                << edge + step;
 }
 
 } // namespace
