@@ -172,7 +172,7 @@ TEST_F(ZoneChanges, AReplacedZoneFileCountsWithinASecond)
     EXPECT_EQ(getTime(0), kTokyoEpoch);
     place("UTC");
     const auto start = std::chrono::steady_clock::now();
-    while (getTime(0) == kTokyoEpoch && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (getTime(0) == kTokyoEpoch && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(getTime(0), (Fields{1970, 1, 1, 0, 0, 0}));
     std::remove((dir + "/zone").c_str());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -78,37 +80,40 @@ TEST_F(ZoneSwap, EachJoinAnswersFromOneOfTheZones)
     setenv("TZ", (dir_ + "/zone").c_str(), 1);
 
     std::atomic<bool> stop{false};
-    std::vector<long> noStamp(8, 0), mixed(8, 0), fromA(8, 0), fromB(8, 0);
+    std::vector<long> noStamp(8, 0), mixed(8, 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < noStamp.size(); ++t)
         threads.emplace_back([&, t] {
             for (size_t i = t; !stop.load(); i = (i + 1) % noons.size()) {
                 const uint32_t stamp = makeTime(noons[i]);
                 noStamp[t] += stamp == kAllOnes;
-                fromA[t] += stamp == inA[i];
-                fromB[t] += stamp == inB[i];
                 mixed[t] += stamp != inA[i] && stamp != inB[i];
             }
         });
-    // The library looks at the file at most once a second: a few seconds
-    // of swaps every 50 ms give it several changes to follow.
-    for (int swap = 0; swap < 70; ++swap) {
-        install(swap % 2 ? "a" : "b");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Each zone in turn, until the library answers from it: the threads
+    // join across every change.
+    const auto seen = [&](const std::vector<uint32_t> &in) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (makeTime(noons[0]) != in[0]) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    for (int round = 0; round < 3 && !HasFailure(); ++round) {
+        install("b");
+        EXPECT_TRUE(seen(inB)) << "round " << round << ": the second zone was never seen";
+        install("a");
+        EXPECT_TRUE(seen(inA)) << "round " << round << ": the first zone was never seen again";
     }
     stop = true;
     for (std::thread &thread : threads)
         thread.join();
-    long a = 0, b = 0;
     for (size_t t = 0; t < noStamp.size(); ++t) {
         EXPECT_EQ(noStamp[t], 0) << "thread " << t;
         EXPECT_EQ(mixed[t], 0) << "thread " << t;
-        a += fromA[t];
-        b += fromB[t];
     }
-    // Both zones were in force for a while: the swaps were seen.
-    EXPECT_GT(a, 0);
-    EXPECT_GT(b, 0);
 }
 
 } // namespace
