@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -18,10 +19,10 @@
 // the value names a zone file (relative to TZDIR or /usr/share/zoneinfo)
 // or else is a POSIX TZ string. The file or string is read here, once, into
 // a reading that the exports share; a new TZ counts from the next call, and
-// whether the file has been replaced is asked at most once a second. What
-// this reader does not know (leap-second files, a summer name without
-// rules, text the C library reads as UTC) goes to the C library itself,
-// whose readings then share a lock with its reloads.
+// whether the file has been replaced is asked at most once a second. A
+// POSIX TZ string whose meaning the C library takes from elsewhere (a
+// summer name without rules) goes to the C library itself, whose readings
+// then share a lock with its reloads.
 namespace mf {
 
 namespace {
@@ -38,7 +39,8 @@ public:
         localtime_r(&t, &local);
         return static_cast<int32_t>(local.tm_gmtoff);
     }
-    int offsetsWithin(int64_t, int64_t, int32_t *) const override { return 0; }
+    std::optional<OffsetRange> offsetRange() const override { return std::nullopt; }
+    void offsetsWithin(int64_t, int64_t, OffsetSet &) const override {}
 };
 
 // What names a reading: TZ as it was, and the file it read then.
@@ -69,17 +71,25 @@ std::string pathOf(const char *tz)
     return name;
 }
 
-bool readFile(const std::string &path, std::string *bytes, struct stat *file)
+// The bytes of the regular file at path; none when there is no such file
+// to open. A file that opens but cannot be read whole, or is too large for
+// a zone, comes back empty, which no reader accepts.
+std::optional<std::string> readFile(const std::string &path, struct stat *file)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, file) == 0 && S_ISREG(file->st_mode) && file->st_size < (1 << 22);
+        return std::nullopt;
+    if (::fstat(fd, file) != 0 || !S_ISREG(file->st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bool ok = file->st_size < (1 << 22);
     if (ok) {
-        bytes->resize(static_cast<size_t>(file->st_size));
+        bytes.resize(static_cast<size_t>(file->st_size));
         size_t done = 0;
-        while (ok && done < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;
@@ -87,7 +97,7 @@ bool readFile(const std::string &path, std::string *bytes, struct stat *file)
         }
     }
     ::close(fd);
-    return ok;
+    return ok ? bytes : std::string();
 }
 
 std::shared_ptr<const Zone> cLibraryZone()
@@ -99,25 +109,27 @@ std::shared_ptr<const Zone> cLibraryZone()
     return std::make_shared<const CLibraryZone>();
 }
 
+// A file this reader refuses is never left to the C library, which ends
+// the process on some: as for a file that cannot be opened, TZ is read as
+// a POSIX TZ string, and what that leaves undecided is UTC.
 std::shared_ptr<const Zone> load(const char *tz, Source *source)
 {
     source->tzSet = tz != nullptr;
     source->tz = tz ? tz : "";
     source->path = pathOf(tz);
-    std::string bytes;
-    if (readFile(source->path, &bytes, &source->file)) {
-        if (auto zone = RuleZone::fromFile(bytes))
+    const std::optional<std::string> bytes = readFile(source->path, &source->file);
+    if (bytes)
+        if (auto zone = RuleZone::fromFile(*bytes))
             return zone;
-        return cLibraryZone();
-    }
-    source->path.clear();
+    if (!bytes)
+        source->path.clear();
     const std::string_view text =
         !source->tz.empty() && source->tz.front() == ':' ? std::string_view(source->tz).substr(1)
                                                          : std::string_view(source->tz);
-    if (tz)
-        if (const auto rules = parsePosixRules(text))
-            return RuleZone::fromRules(*rules);
-    return cLibraryZone();
+    const std::optional<YearRules> rules = tz ? parsePosixRules(text) : YearRules{};
+    if (rules)
+        return RuleZone::fromRules(*rules);
+    return bytes ? RuleZone::fromRules(YearRules{}) : cLibraryZone();
 }
 
 int64_t coarseMilliseconds()
