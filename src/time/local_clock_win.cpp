@@ -137,7 +137,11 @@ WindowsYear windowsYearOf(const TIME_ZONE_INFORMATION &info, int64_t year, bool 
 
 class WindowsZone final : public Zone {
 public:
-    explicit WindowsZone(const ZoneIdentity &id) : identity_(id) { load(); }
+    explicit WindowsZone(const ZoneIdentity &id) : identity_(id)
+    {
+        load();
+        findRange();
+    }
 
     const ZoneIdentity &identity() const { return identity_; }
 
@@ -151,20 +155,16 @@ public:
         return localYear == utcYear ? offset : offsetIn(localYear, utcSeconds);
     }
 
-    int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override
+    std::optional<OffsetRange> offsetRange() const override { return range_; }
+
+    void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override
     {
-        int n = 0;
-        const auto add = [&](int32_t offset) {
-            if (std::find(offsets, offsets + n, offset) == offsets + n)
-                offsets[n++] = offset;
-        };
         for (int64_t year = yearOfSeconds(from) - 1; year <= yearOfSeconds(to) + 1; ++year) {
             const WindowsYear &y = yearFor(year);
-            add(y.rules.standardOffset);
+            offsets.add(y.rules.standardOffset);
             if (y.rules.hasSummer)
-                add(y.rules.summerOffset);
+                offsets.add(y.rules.summerOffset);
         }
-        return n;
     }
 
 private:
@@ -195,6 +195,17 @@ private:
         years_.push_back(windowsYearOf(present, firstYear_, summerAllowed));
     }
 
+    void findRange()
+    {
+        range_ = {years_.front().rules.standardOffset, years_.front().rules.standardOffset};
+        for (const WindowsYear &y : years_)
+            for (int32_t offset : {y.rules.standardOffset, y.rules.hasSummer ? y.rules.summerOffset
+                                                                              : y.rules.standardOffset}) {
+                range_.least = std::min(range_.least, offset);
+                range_.most = std::max(range_.most, offset);
+            }
+    }
+
     const WindowsYear &yearFor(int64_t year) const
     {
         const int64_t index = std::clamp<int64_t>(year - firstYear_, 0,
@@ -211,6 +222,7 @@ private:
     ZoneIdentity identity_;
     DWORD firstYear_ = 0;
     std::vector<WindowsYear> years_;
+    OffsetRange range_{0, 0};
 };
 
 std::mutex g_lock;
