@@ -184,7 +184,10 @@ RuleZone::LeapReading RuleZone::leapAt(int64_t stamp) const
     if (stamp != leaps_[i].at || leaps_[i].total <= (i == 0 ? 0 : leaps_[i - 1].total))
         return reading;
     reading.shown = 1;
-    for (; i > 0 && leaps_[i].at == leaps_[i - 1].at + 1 && leaps_[i].total == leaps_[i - 1].total + 1; --i)
+    const auto nextSecond = [](int64_t at) { return static_cast<int64_t>(static_cast<uint64_t>(at) + 1); };
+    for (; i > 0 && leaps_[i].at == nextSecond(leaps_[i - 1].at)
+           && leaps_[i].total == leaps_[i - 1].total + 1;
+         --i)
         ++reading.shown;
     return reading;
 }
@@ -202,7 +205,11 @@ int32_t RuleZone::leapSecondsShownAt(int64_t stamp) const
 void RuleZone::addOffsetsAt(int64_t stamp, OffsetSet &offsets) const
 {
     const LeapReading leap = leaps_.empty() ? LeapReading{0, 0} : leapAt(stamp);
-    if (inRules(stamp)) {
+    if (!changesSorted_) {
+        // Changes out of order: any of the zone's offsets may hold anywhere.
+        for (int32_t offset : zoneOffsets_)
+            offsets.add(offset - leap.total);
+    } else if (inRules(stamp)) {
         // The rules may change the offset anywhere after this.
         offsets.add(rules_->standardOffset - leap.total);
         if (rules_->hasSummer)
@@ -220,23 +227,29 @@ void RuleZone::offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const
 {
     addOffsetsAt(from, offsets);
     for (auto it = std::upper_bound(changes_.begin(), changes_.end(), from);
-         it != changes_.end() && *it <= to; ++it)
+         changesSorted_ && it != changes_.end() && *it <= to; ++it)
         addOffsetsAt(*it, offsets);
     for (const Leap &leap : leaps_)
         if (leap.at > from && leap.at <= to)
             addOffsetsAt(leap.at, offsets);
 }
 
-void RuleZone::findRange(const std::vector<int32_t> &typeOffsets)
+void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
 {
-    const auto [least, most] = std::minmax_element(typeOffsets.begin(), typeOffsets.end());
+    std::sort(zoneOffsets.begin(), zoneOffsets.end());
+    zoneOffsets.erase(std::unique(zoneOffsets.begin(), zoneOffsets.end()), zoneOffsets.end());
+    zoneOffsets_ = std::move(zoneOffsets);
+    changesSorted_ = std::is_sorted(changes_.begin(), changes_.end());
+    leapsSorted_ = std::is_sorted(leaps_.begin(), leaps_.end(),
+                                  [](const Leap &a, const Leap &b) { return a.at < b.at; });
     int32_t fewest = 0, mostCounted = 0;
     for (const Leap &leap : leaps_) {
         fewest = std::min(fewest, leap.total);
         mostCounted = std::max(mostCounted, leap.total);
     }
     // A run of leap seconds shows at most one second past 59 per leap.
-    range_ = {*least - mostCounted, *most - fewest + static_cast<int32_t>(leaps_.size())};
+    range_ = {zoneOffsets_.front() - mostCounted,
+              zoneOffsets_.back() - fewest + static_cast<int32_t>(leaps_.size())};
 }
 
 std::unique_ptr<RuleZone> RuleZone::fromRules(const YearRules &rules)
@@ -289,8 +302,6 @@ std::unique_ptr<RuleZone> RuleZone::fromFile(std::string_view bytes)
     if (!leaps)
         return nullptr;
     zone->leaps_ = std::move(*leaps);
-    zone->leapsSorted_ = std::is_sorted(zone->leaps_.begin(), zone->leaps_.end(),
-                                        [](const Leap &a, const Leap &b) { return a.at < b.at; });
     in.skip(h.standardIndicators + h.utIndicators);
 
     std::vector<int32_t> typeOffsets;
@@ -311,7 +322,7 @@ std::unique_ptr<RuleZone> RuleZone::fromFile(std::string_view bytes)
         if (zone->rules_->hasSummer)
             typeOffsets.push_back(zone->rules_->summerOffset);
     }
-    zone->findRange(typeOffsets);
+    zone->findRange(std::move(typeOffsets));
     return zone;
 }
 

@@ -46,13 +46,16 @@ private:
     LeapReading leapAt(int64_t stamp) const;
     bool inRules(int64_t stamp) const;
     void addOffsetsAt(int64_t stamp, OffsetSet &offsets) const;
-    void findRange(const std::vector<int32_t> &typeOffsets);
+    // Keeps the offsets the zone has, and finds its range and its order.
+    void findRange(std::vector<int32_t> zoneOffsets);
 
     std::vector<int64_t> changes_;
     std::vector<int32_t> offsetAfter_; // one per change
     int32_t offsetBefore_ = 0;
     std::optional<YearRules> rules_;
     std::vector<Leap> leaps_;
+    std::vector<int32_t> zoneOffsets_; // every offset of types and rules, once
+    bool changesSorted_ = true;
     bool leapsSorted_ = true;
     OffsetRange range_{0, 0};
 };
