@@ -272,9 +272,12 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
 /* Time stamps are unsigned seconds since 1970-01-01 00:00:00 UTC; calendar
  * fields are local time: year, month 1..12, day, hour, minute, second.
  * On Linux the zone is that of TZ or /etc/localtime as the C library's
- * localtime_r reads it (the zone database's rules, also after 2037); a new
- * TZ counts from the next call, a new /etc/localtime or a new file at the
- * path TZ names within a second.
+ * localtime_r reads it (the zone database's rules, also after 2037), read
+ * by the library itself: zone files with leap seconds too (right/UTC shows
+ * stamp 78796800 as 1972-06-30 23:59:60), and a file the C library would
+ * not read gives what a missing file gives (TZ read as a POSIX TZ string,
+ * UTC for a path). A new TZ counts from the next call, a new /etc/localtime
+ * or a new file at the path TZ names within a second.
  * On Windows the zone is the system's, with the rules its zone data gives
  * each year; a year before its first dynamic daylight-saving entry takes
  * that entry's rules, and a zone without entries has its present rules in
@@ -286,11 +289,12 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * system's zone counts within a second. A TZ in a Windows environment has
  * no say.
  * Each call reads the zone once and answers from that reading, whatever
- * another thread or process changes meanwhile (on Linux except for zones
- * with leap seconds and a TZ with a summer name but no rules: those go to
- * the C library, whose zone another thread's tzset can change between two
- * readings of one call). Every pointer must point to
- * a writable 32-bit integer; none is tested for null. */
+ * another thread or process changes meanwhile (on Linux except for a POSIX
+ * TZ string with a summer name but no rules, such as "EST5EDT" where no
+ * such file exists, and one whose rule names a month outside 1..12: those
+ * go to the C library, whose zone another thread's tzset can change between
+ * two readings of one call). Every pointer must point to a writable 32-bit
+ * integer; none is tested for null. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of
@@ -303,7 +307,9 @@ MF_EXPORT void MF_CALL GetTime(uint32_t stamp, int32_t *year, int32_t *month, in
  * UTC. A valid date with an invalid time of day gives that date's midnight.
  * The year is taken as given (17 is the year 17, out of range). A local time
  * the clock skips (daylight-saving time begins) gives 4294967295; one it
- * shows twice gives the first of its two moments. */
+ * shows twice gives the first of its moments, whatever the zone's offsets.
+ * A leap second, which GetTime shows as second 60, is no time of day here:
+ * second 60 gives the date's midnight as any invalid time does. */
 MF_EXPORT uint32_t MF_CALL MakeTime(int32_t year, int32_t month, int32_t day,
                                     int32_t hour, int32_t minute, int32_t second);
 
