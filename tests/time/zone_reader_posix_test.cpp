@@ -3,6 +3,7 @@
 // database's leap-second zones.
 #include "c_library.h"
 #include "time_fields.h"
+#include "time/calendar.h"
 #include "time/zone_file.h"
 #include "time/zone_rules.h"
 
@@ -142,27 +143,7 @@ protected:
 
 int64_t asIfUtc(const Fields &f)
 {
-    tm fields{};
-    fields.tm_year = f.year - 1900;
-    fields.tm_mon = f.month - 1;
-    fields.tm_mday = f.day;
-    fields.tm_hour = f.hour;
-    fields.tm_min = f.minute;
-    fields.tm_sec = f.second;
-    return timegm(&fields);
-}
-
-int64_t cJoin(const Fields &f)
-{
-    tm local{};
-    local.tm_year = f.year - 1900;
-    local.tm_mon = f.month - 1;
-    local.tm_mday = f.day;
-    local.tm_hour = f.hour;
-    local.tm_min = f.minute;
-    local.tm_sec = f.second;
-    local.tm_isdst = -1;
-    return mktime(&local);
+    return mf::secondsAsIfUtc({f.year, f.month, f.day, f.hour, f.minute, f.second});
 }
 
 // GetTime of each stamp as the C library reads it, and MakeTime of its
