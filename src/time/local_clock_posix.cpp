@@ -76,6 +76,7 @@ std::string pathOf(const char *tz)
 // a zone, comes back empty, which no reader accepts.
 std::optional<std::string> readFile(const std::string &path, struct stat *file)
 {
+    *file = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
@@ -111,7 +112,8 @@ std::shared_ptr<const Zone> cLibraryZone()
 
 // A file this reader refuses is never left to the C library, which ends
 // the process on some: as for a file that cannot be opened, TZ is read as
-// a POSIX TZ string, and what that leaves undecided is UTC.
+// a POSIX TZ string, and what that leaves undecided is UTC. The path is
+// kept either way, so that a file put there later is read.
 std::shared_ptr<const Zone> load(const char *tz, Source *source)
 {
     source->tzSet = tz != nullptr;
@@ -121,8 +123,6 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
     if (bytes)
         if (auto zone = RuleZone::fromFile(*bytes))
             return zone;
-    if (!bytes)
-        source->path.clear();
     const std::string_view text =
         !source->tz.empty() && source->tz.front() == ':' ? std::string_view(source->tz).substr(1)
                                                          : std::string_view(source->tz);

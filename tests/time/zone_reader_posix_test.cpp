@@ -361,6 +361,22 @@ TEST_F(ZoneReader, LeapSecondZonesReadAsTheCLibraryReadsThem)
     }
 }
 
+// A path TZ names that has no file is UTC, and a zone put there later is
+// read.
+TEST_F(ZoneReader, AZoneFilePutWhereThereWasNoneIsRead)
+{
+    Tzif tokyo;
+    tokyo.types = {{9 * 3600}};
+    const std::string path = dir_ + "/zone";
+    setenv("TZ", path.c_str(), 1);
+    EXPECT_EQ(getTime(0), (Fields{1970, 1, 1, 0, 0, 0}));
+    write("zone", bytesOf(tokyo));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (getTime(0).hour == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(getTime(0), (Fields{1970, 1, 1, 9, 0, 0}));
+}
+
 TEST_F(ZoneReader, AReplacedLeapSecondFileIsReadAgain)
 {
     const std::string right = "/usr/share/zoneinfo/right/UTC";
