@@ -27,9 +27,9 @@ public:
     void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override;
 
     // None for bytes that the C library would not read as such a file, and
-    // for the few it reads in ways that depend on more than the file (a
-    // rule line naming summer time without rules, a type of no offset
-    // table) or that no stamp could show (offsets beyond about 8 years).
+    // for the few whose reading there depends on more than the file (a
+    // rule line naming summer time without rules, a file without types)
+    // or that no stamp could show (offsets beyond about 8 years).
     static std::unique_ptr<RuleZone> fromFile(std::string_view bytes);
     static std::unique_ptr<RuleZone> fromRules(const YearRules &rules);
 
