@@ -290,11 +290,11 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * no say.
  * Each call reads the zone once and answers from that reading, whatever
  * another thread or process changes meanwhile (on Linux except for a POSIX
- * TZ string with a summer name but no rules, such as "EST5EDT" where no
- * such file exists, and one whose rule names a month outside 1..12: those
- * go to the C library, whose zone another thread's tzset can change between
- * two readings of one call). Every pointer must point to a writable 32-bit
- * integer; none is tested for null. */
+ * TZ string with a summer name but no rules, such as "AAA5BBB", while the
+ * zone directory has a posixrules file, and one whose rule names a month
+ * outside 1..12: those go to the C library, whose zone another thread's
+ * tzset can change between two readings of one call). Every pointer must
+ * point to a writable 32-bit integer; none is tested for null. */
 
 /* Splits a stamp into local calendar fields through six int pointers. Every
  * stamp converts: 0 is 1970-01-01 00:00:00 UTC (31 December 1969 west of

@@ -21,8 +21,8 @@
 // a reading that the exports share; a new TZ counts from the next call, and
 // whether the file has been replaced is asked at most once a second. A
 // POSIX TZ string whose meaning the C library takes from elsewhere (a
-// summer name without rules) goes to the C library itself, whose readings
-// then share a lock with its reloads.
+// summer name without rules, with a posixrules file) goes to the C library
+// itself, whose readings then share a lock with its reloads.
 namespace mf {
 
 namespace {
@@ -110,6 +110,17 @@ std::shared_ptr<const Zone> cLibraryZone()
     return std::make_shared<const CLibraryZone>();
 }
 
+// A summer name without rules takes those of the posixrules file, which
+// the C library then reads itself: only a file this reader accepts is left
+// to it, and without one the rules are the United States' dates, as the C
+// library has them without that file.
+bool ruleFileAccepted()
+{
+    struct stat file {};
+    const std::optional<std::string> bytes = readFile(pathOf("posixrules"), &file);
+    return bytes && RuleZone::fromFile(*bytes);
+}
+
 // A file this reader refuses is never left to the C library, which ends
 // the process on some: as for a file that cannot be opened, TZ is read as
 // a POSIX TZ string, and what that leaves undecided is UTC. The path is
@@ -126,7 +137,12 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
     const std::string_view text =
         !source->tz.empty() && source->tz.front() == ':' ? std::string_view(source->tz).substr(1)
                                                          : std::string_view(source->tz);
-    const std::optional<YearRules> rules = tz ? parsePosixRules(text) : YearRules{};
+    std::optional<YearRules> rules = tz ? parsePosixRules(text) : YearRules{};
+    if (!rules && !bytes) {
+        if (ruleFileAccepted())
+            return cLibraryZone();
+        rules = parsePosixRules(text, RuleFile::Absent);
+    }
     if (rules)
         return RuleZone::fromRules(*rules);
     return bytes ? RuleZone::fromRules(YearRules{}) : cLibraryZone();

@@ -239,7 +239,7 @@ int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds)
 }
 
 // POSIX offsets count west of UTC: EST5 is five hours behind.
-std::optional<YearRules> parsePosixRules(std::string_view text)
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile)
 {
     Reader in(text);
     YearRules rules;
@@ -251,7 +251,7 @@ std::optional<YearRules> parsePosixRules(std::string_view text)
     rules.hasSummer = true;
     if (in.name()) {
         in.offset(true, rules.standardOffset, &rules.summerOffset);
-        if (in.atEnd() || (in.peek() == ',' && in.peek(1) == '\0'))
+        if (ruleFile == RuleFile::Read && (in.atEnd() || (in.peek() == ',' && in.peek(1) == '\0')))
             return std::nullopt;
     }
     if (in.rule(false, &rules.start))

@@ -48,9 +48,11 @@ int64_t yearOfSeconds(int64_t seconds);
 // and to what it makes of a string it gives up on part way ("EST5EDT",
 // "<+03>-3", "STD0DST-1,J100/0,J100/12"; a standard name or offset it
 // refuses is UTC). None where the C library's reading comes from elsewhere:
-// a summer name without rules (the rules of its posixrules file) and a
-// month outside 1..12 left behind by a rule it gave up on.
-std::optional<YearRules> parsePosixRules(std::string_view text);
+// a summer name without rules, which takes the rules of the posixrules
+// file when ruleFile says there is one it reads (else the United States'
+// dates), and a month outside 1..12 left behind by a rule it gave up on.
+enum class RuleFile { Read, Absent };
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read);
 
 } // namespace mf
 

@@ -119,6 +119,7 @@ protected:
             setenv("TZ", saved_->c_str(), 1);
         else
             unsetenv("TZ");
+        unsetenv("TZDIR");
         tzset();
         std::filesystem::remove_all(dir_);
     }
@@ -313,6 +314,38 @@ TEST_F(ZoneReader, PosixTzStringsReadAsTheCLibraryReadsThem)
         for (int64_t year = 1970; year < 2106; year += 3)
             yearStarts.push_back((year - 1970) * 365 * kDay + (year - 1969) / 4 * kDay);
         expectReadingsAsTheCLibrary(stampsAround(yearStarts, 12), tz);
+    }
+}
+
+// A summer name without rules takes the posixrules file's rules; without
+// that file the United States' dates, which the library reads itself, also
+// where the file is one it refuses (of no types: the C library would end
+// the process on it).
+TEST_F(ZoneReader, SummerWithoutRulesReadsAsTheCLibraryDoesWithoutARuleFile)
+{
+    const std::string withoutFile = dir_ + "/empty", refusedFile = dir_ + "/refused";
+    std::filesystem::create_directory(withoutFile);
+    std::filesystem::create_directory(refusedFile);
+    Tzif none;
+    none.version = 0;
+    none.types.clear();
+    write("refused/posixrules", bytesOf(none));
+    for (const char *tz : {"AAA5BBB", "AAA5BBB,", "AAA-1BBB-3", "<+05>-5<+07>"}) {
+        SCOPED_TRACE(tz);
+        ASSERT_TRUE(mf::parsePosixRules(tz, mf::RuleFile::Absent));
+        setenv("TZDIR", withoutFile.c_str(), 1);
+        useZone(tz);
+        const std::vector<int64_t> stamps = stampsAround({}, 14);
+        expectReadingsAsTheCLibrary(stamps, tz);
+        std::vector<Fields> c;
+        for (int64_t stamp : stamps)
+            c.push_back(cLocal(stamp));
+        setenv("TZDIR", refusedFile.c_str(), 1);
+        setenv("TZ", "UTC0", 1); // a new TZ for the library, the same again next
+        getTime(0);
+        setenv("TZ", tz, 1);
+        for (size_t i = 0; i < stamps.size(); ++i)
+            ASSERT_EQ(getTime(static_cast<uint32_t>(stamps[i])), c[i]) << stamps[i];
     }
 }
 
