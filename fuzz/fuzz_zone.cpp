@@ -1,5 +1,5 @@
 // The zone reader: a zone file (first byte even) or a POSIX TZ string
-// (odd) is read without fault, and what it accepts holds together: fields
+// (odd; with 2 set, as without a posixrules file) is read without fault, and what it accepts holds together: fields
 // of a calendar, offsets within the zone's own range (a TZ string's within
 // 26 hours), and the first moment showing a stamp's fields at or before it
 // and showing them too.
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         return 0;
     }
-    const auto rules = mf::parsePosixRules(bytes);
+    const auto rules =
+        mf::parsePosixRules(bytes, selector & 2 ? mf::RuleFile::Absent : mf::RuleFile::Read);
     if (!rules)
         return 0;
     // 24:59:59 at most, and a summer offset left out is an hour more.
