@@ -275,11 +275,15 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
 /* Time stamps are unsigned seconds since 1970-01-01 00:00:00 UTC; calendar
  * fields are local time: year, month 1..12, day, hour, minute, second.
  * On Linux the zone is that of TZ or /etc/localtime as the C library's
- * localtime_r reads it (the zone database's rules, also after 2037); a new
- * TZ counts from the next call, a new /etc/localtime or a new file at the
- * path TZ names within a second. A zone file rewritten in place leaves the
- * zone as it was while the file does not parse, for at most a second;
- * after that the file reads as UTC until it parses.
+ * localtime_r reads it (the zone database's rules, also after 2037), read
+ * by the library itself: zone files with leap seconds too (right/UTC shows
+ * stamp 78796800 as 1972-06-30 23:59:60), and a file the C library would
+ * not read gives what a missing file gives (TZ read as a POSIX TZ string,
+ * UTC for a path). A new TZ counts from the next call, a new /etc/localtime
+ * or a new file at the path TZ names within a second. A zone file rewritten
+ * in place leaves the zone as it was while the file does not parse, for at
+ * most a second; after that it reads as a file the C library would not
+ * read, until it parses.
  * On Windows the zone is the system's, with the rules its zone data gives
  * each year (through the functions Vista brought where they exist,
  * GetTimeZoneInformation on XP); a year before its first dynamic daylight-saving entry takes
@@ -298,13 +302,14 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * system's zone counts within a second. A TZ in a Windows environment has
  * no say.
  * Each call reads the zone once and answers from that reading, whatever
- * another thread or process changes meanwhile (on Linux except for zones
- * with leap seconds and a TZ with a summer name but no rules: those go to
- * the C library, whose zone another thread's tzset can change between two
- * readings of one call). No time function takes a lock or waits for
- * another thread on the way (those zones of the C library's excepted).
- * Every pointer must point to a writable 32-bit integer; none is tested
- * for null.
+ * another thread or process changes meanwhile (on Linux except for a POSIX
+ * TZ string with a summer name but no rules, such as "AAA5BBB", while the
+ * zone directory has a posixrules file, and one whose rule names a month
+ * outside 1..12: those go to the C library, whose zone another thread's
+ * tzset can change between two readings of one call). No time function
+ * takes a lock or waits for another thread on the way (those zones of the
+ * C library's excepted). Every pointer must point to a writable 32-bit
+ * integer; none is tested for null.
  * When memory runs out while the zone is read, no exception leaves these
  * calls: GetTime and GETSYSTIME leave the six fields as they were, MakeTime
  * gives 4294967295 and SETSYSTIME 0. */
@@ -320,7 +325,9 @@ MF_EXPORT void MF_CALL GetTime(uint32_t stamp, int32_t *year, int32_t *month, in
  * UTC. A valid date with an invalid time of day gives that date's midnight.
  * The year is taken as given (17 is the year 17, out of range). A local time
  * the clock skips (daylight-saving time begins) gives 4294967295; one it
- * shows twice gives the first of its two moments. */
+ * shows twice gives the first of its moments, whatever the zone's offsets.
+ * A leap second, which GetTime shows as second 60, is no time of day here:
+ * second 60 gives the date's midnight as any invalid time does. */
 MF_EXPORT uint32_t MF_CALL MakeTime(int32_t year, int32_t month, int32_t day,
                                     int32_t hour, int32_t minute, int32_t second);
 

@@ -96,9 +96,11 @@ CivilTime fieldsOfSeconds(int64_t seconds)
     return {calendarYear(date.year), date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};
 }
 
-CivilTime localFieldsAt(const Zone &zone, int64_t utcSeconds)
+CivilTime localFieldsAt(const Zone &zone, int64_t stamp)
 {
-    return fieldsOfSeconds(utcSeconds + zone.offsetAt(utcSeconds));
+    CivilTime fields = fieldsOfSeconds(stamp + zone.offsetAt(stamp));
+    fields.second += zone.leapSecondsShownAt(stamp);
+    return fields;
 }
 
 bool isCalendarDay(int32_t year, int32_t month, int32_t day)
@@ -118,34 +120,27 @@ int64_t secondsAsIfUtc(const CivilTime &f)
          + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-// The C library's own join of local fields (mktime) is not used: in a
-// repeated hour its choice follows the history of earlier calls. Readings of
-// UTC seconds hold: a second shows the fields when the offset in force there
-// is the one that takes the fields to it. Each offset in force within two
-// days of the fields names one candidate; the earliest that shows the
-// fields is the first second that does, however many changes lie between.
-// A zone that cannot list its offsets gets the walk below.
-std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &local)
+namespace {
+
+// Whether a stamp shows the fields that the local second asIfUtc names,
+// given the offset that would take it there.
+bool shows(const Zone &zone, int64_t stamp, int32_t offset, const CivilTime &local)
 {
-    const int64_t asIfUtc = secondsAsIfUtc(local);
-    int32_t offsets[Zone::kOffsetRoom];
-    const int known = zone.offsetsWithin(asIfUtc - 2 * kSecondsPerDay,
-                                         asIfUtc + 2 * kSecondsPerDay, offsets);
-    if (known > 0) {
-        std::optional<int64_t> first;
-        for (int i = 0; i < known; ++i) {
-            const int64_t candidate = asIfUtc - offsets[i];
-            if (zone.offsetAt(candidate) == offsets[i] && (!first || candidate < *first))
-                first = candidate;
-        }
-        return first;
-    }
-    // The offset in force a day before the fields gives the first candidate,
-    // which shows the fields when that offset is still in force there;
-    // otherwise the offset it shows gives the next candidate. While the
-    // offset changes at most once from a day before the fields to a day
-    // after them, the first candidate that shows the fields is the first
-    // second that does, and two that do not mean the clock skips the fields.
+    if (zone.leapSecondsShownAt(stamp) == 0)
+        return zone.offsetAt(stamp) == offset;
+    const CivilTime f = localFieldsAt(zone, stamp);
+    return f.year == local.year && f.month == local.month && f.day == local.day
+        && f.hour == local.hour && f.minute == local.minute && f.second == local.second;
+}
+
+// The offset in force a day before the fields gives the first candidate,
+// which shows the fields when that offset is still in force there;
+// otherwise the offset it shows gives the next candidate. While the
+// offset changes at most once from a day before the fields to a day
+// after them, the first candidate that shows the fields is the first
+// second that does, and two that do not mean the clock skips the fields.
+std::optional<int64_t> walkToFirstSecondShowing(const Zone &zone, int64_t asIfUtc)
+{
     const int32_t dayBefore = zone.offsetAt(asIfUtc - kSecondsPerDay);
     int32_t offset = dayBefore;
     for (int tries = 0; tries < 2; ++tries) {
@@ -158,6 +153,31 @@ std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &
         offset = there;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+// The C library's own join of local fields (mktime) is not used: in a
+// repeated hour its choice follows the history of earlier calls. Each
+// offset the zone has at a stamp that could show the fields names one
+// candidate, the stamp it would take there; the earliest candidate that
+// shows the fields is the first stamp that does, however many changes lie
+// between. A zone that cannot list its offsets gets a walk.
+std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &local)
+{
+    const int64_t asIfUtc = secondsAsIfUtc(local);
+    const std::optional<OffsetRange> range = zone.offsetRange();
+    if (!range)
+        return walkToFirstSecondShowing(zone, asIfUtc);
+    OffsetSet offsets;
+    zone.offsetsWithin(asIfUtc - range->most, asIfUtc - range->least, offsets);
+    std::optional<int64_t> first;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const int64_t candidate = asIfUtc - offsets[i];
+        if ((!first || candidate < *first) && shows(zone, candidate, offsets[i], local))
+            first = candidate;
+    }
+    return first;
 }
 
 uint32_t stampOfFields(const CivilTime &local)

@@ -54,8 +54,8 @@ std::optional<int64_t> firstUtcSecondShowing(const Zone &zone, const CivilTime &
 // of day stands for midnight of the date.
 uint32_t stampOfFields(const CivilTime &local);
 
-// The local fields of a UTC second under one reading of the zone.
-CivilTime localFieldsAt(const Zone &zone, int64_t utcSeconds);
+// The local fields of a stamp under one reading of the zone.
+CivilTime localFieldsAt(const Zone &zone, int64_t stamp);
 
 // Seconds in 1970-01-01 00:00:00 .. 2106-02-07 06:28:14 UTC as a stamp;
 // kNoStamp for anything else.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -21,10 +22,10 @@
 // a reading that the exports share (zone_board.h); a new TZ counts from the
 // next call, and whether the file has been replaced is asked at most once a
 // second. A changed file that does not parse, perhaps half written, leaves
-// the present reading in force until it parses or a second has passed. What
-// this reader does not know (leap-second files, a summer name without
-// rules, text the C library reads as UTC) goes to the C library itself,
-// whose readings then share a lock with its reloads.
+// the present reading in force until it parses or a second has passed. A
+// POSIX TZ string whose meaning the C library takes from elsewhere (a
+// summer name without rules, with a posixrules file) goes to the C library
+// itself, whose readings then share a lock with its reloads.
 namespace mf {
 
 namespace {
@@ -41,7 +42,8 @@ public:
         localtime_r(&t, &local);
         return static_cast<int32_t>(local.tm_gmtoff);
     }
-    int offsetsWithin(int64_t, int64_t, int32_t *) const override { return 0; }
+    std::optional<OffsetRange> offsetRange() const override { return std::nullopt; }
+    void offsetsWithin(int64_t, int64_t, OffsetSet &) const override {}
 };
 
 // What names a reading: TZ as it was, and the file it read then.
@@ -72,17 +74,26 @@ std::string pathOf(const char *tz)
     return name;
 }
 
-bool readFile(const std::string &path, std::string *bytes, struct stat *file)
+// The bytes of the regular file at path; none when there is no such file
+// to open. A file that opens but cannot be read whole, or is too large for
+// a zone, comes back empty, which no reader accepts.
+std::optional<std::string> readFile(const std::string &path, struct stat *file)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    *file = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, file) == 0 && S_ISREG(file->st_mode) && file->st_size < (1 << 22);
+        return std::nullopt;
+    if (::fstat(fd, file) != 0 || !S_ISREG(file->st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bool ok = file->st_size < (1 << 22);
     if (ok) {
-        bytes->resize(static_cast<size_t>(file->st_size));
+        bytes.resize(static_cast<size_t>(file->st_size));
         size_t done = 0;
-        while (ok && done < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;
@@ -90,7 +101,7 @@ bool readFile(const std::string &path, std::string *bytes, struct stat *file)
         }
     }
     ::close(fd);
-    return ok;
+    return ok ? bytes : std::string();
 }
 
 std::shared_ptr<const Zone> cLibraryZone()
@@ -102,26 +113,55 @@ std::shared_ptr<const Zone> cLibraryZone()
     return std::make_shared<const CLibraryZone>();
 }
 
-// None for a file that TZ names and the reader refuses.
+// TZ as a POSIX TZ string: without the colon that may lead it.
+std::string_view posixText(const Source &source)
+{
+    const std::string_view tz(source.tz);
+    return !tz.empty() && tz.front() == ':' ? tz.substr(1) : tz;
+}
+
+// A summer name without rules takes those of the posixrules file, which
+// the C library then reads itself: only a file this reader accepts is left
+// to it, and without one the rules are the United States' dates, as the C
+// library has them without that file.
+bool ruleFileAccepted()
+{
+    struct stat file {};
+    const std::optional<std::string> bytes = readFile(pathOf("posixrules"), &file);
+    return bytes && RuleZone::fromFile(*bytes);
+}
+
+// None for a file that TZ names and the reader refuses: the caller decides
+// (refusedFileZone). The path is kept either way, so that a file put there
+// later is read.
 std::shared_ptr<const Zone> load(const char *tz, Source *source)
 {
     source->tzSet = tz != nullptr;
     source->tz = tz ? tz : "";
     source->path = pathOf(tz);
-    std::string bytes;
-    if (readFile(source->path, &bytes, &source->file)) {
-        if (auto zone = RuleZone::fromFile(bytes))
+    const std::optional<std::string> bytes = readFile(source->path, &source->file);
+    if (bytes) {
+        if (auto zone = RuleZone::fromFile(*bytes))
             return zone;
-        return nullptr; // refused: the caller decides
+        return nullptr;
     }
-    source->path.clear();
-    const std::string_view text =
-        !source->tz.empty() && source->tz.front() == ':' ? std::string_view(source->tz).substr(1)
-                                                         : std::string_view(source->tz);
-    if (tz)
-        if (const auto rules = parsePosixRules(text))
-            return RuleZone::fromRules(*rules);
-    return cLibraryZone();
+    std::optional<YearRules> rules = tz ? parsePosixRules(posixText(*source)) : YearRules{};
+    if (!rules) {
+        if (ruleFileAccepted())
+            return cLibraryZone();
+        rules = parsePosixRules(posixText(*source), RuleFile::Absent);
+    }
+    return rules ? RuleZone::fromRules(*rules) : cLibraryZone();
+}
+
+// A file this reader refuses is never left to the C library, which ends
+// the process on some: as for a file that cannot be opened, TZ is read as
+// a POSIX TZ string, and what that leaves undecided is UTC.
+std::shared_ptr<const Zone> refusedFileZone(const Source &source)
+{
+    const std::optional<YearRules> rules =
+        source.tzSet ? parsePosixRules(posixText(source)) : YearRules{};
+    return RuleZone::fromRules(rules ? *rules : YearRules{});
 }
 
 uint32_t coarseMilliseconds()
@@ -148,8 +188,6 @@ struct FileReading final : Reading {
     mutable bool refused = false;
     mutable uint32_t refusedSince = 0;
 };
-
-std::shared_ptr<const Zone> refusedFileZone() { return cLibraryZone(); }
 
 // The file behind a reading, looked at again: replaced or gone.
 bool fileChanged(const Source &source)
@@ -179,7 +217,7 @@ public:
     {
         Source source;
         auto zone = load(tz_, &source);
-        return std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source);
+        return std::make_unique<const FileReading>(zone ? zone : refusedFileZone(source), source);
     }
 
     // The C library's readings are made again at every look: its zone
@@ -194,7 +232,7 @@ public:
         auto zone = load(tz_, &source);
         if (!zone && changed && halfWritten(reading))
             return {nullptr, kHalfWrittenLookMs};
-        return {std::make_unique<const FileReading>(zone ? zone : refusedFileZone(), source),
+        return {std::make_unique<const FileReading>(zone ? zone : refusedFileZone(source), source),
                 ZoneBoard::kLookEveryMs};
     }
 

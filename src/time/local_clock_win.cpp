@@ -148,6 +148,7 @@ public:
     {
         load();
         fixed_ = fixedOffsetOf(years_);
+        findRange();
     }
 
     const ZoneIdentity &identity() const { return identity_; }
@@ -164,24 +165,20 @@ public:
         return localYear == utcYear ? offset : offsetIn(localYear, utcSeconds);
     }
 
-    int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override
+    std::optional<OffsetRange> offsetRange() const override { return range_; }
+
+    void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override
     {
         if (fixed_) {
-            offsets[0] = *fixed_;
-            return 1;
+            offsets.add(*fixed_);
+            return;
         }
-        int n = 0;
-        const auto add = [&](int32_t offset) {
-            if (std::find(offsets, offsets + n, offset) == offsets + n)
-                offsets[n++] = offset;
-        };
         for (int64_t year = yearOfSeconds(from) - 1; year <= yearOfSeconds(to) + 1; ++year) {
             const WindowsYear &y = yearFor(year);
-            add(y.rules.standardOffset);
+            offsets.add(y.rules.standardOffset);
             if (y.rules.hasSummer)
-                add(y.rules.summerOffset);
+                offsets.add(y.rules.summerOffset);
         }
-        return n;
     }
 
 private:
@@ -221,6 +218,17 @@ private:
         years_.push_back(windowsYearOf(present, summerAllowed));
     }
 
+    void findRange()
+    {
+        range_ = {years_.front().rules.standardOffset, years_.front().rules.standardOffset};
+        for (const WindowsYear &y : years_)
+            for (int32_t offset : {y.rules.standardOffset, y.rules.hasSummer ? y.rules.summerOffset
+                                                                              : y.rules.standardOffset}) {
+                range_.least = std::min(range_.least, offset);
+                range_.most = std::max(range_.most, offset);
+            }
+    }
+
     const WindowsYear &yearFor(int64_t year) const
     {
         const int64_t index = std::clamp<int64_t>(year - firstYear_, 0,
@@ -238,6 +246,7 @@ private:
     DWORD firstYear_ = 0;
     std::vector<WindowsYear> years_;
     std::optional<int32_t> fixed_;
+    OffsetRange range_{0, 0};
 };
 
 class WindowsSource final : public ReadingSource {

@@ -1,5 +1,6 @@
 // Private to the library: a zone as the zone database's compiled files
-// (TZif, versions 1 to 4) describe it, or as a POSIX TZ string alone.
+// (TZif, versions 1 to 4, leap seconds included) describe it, or as a
+// POSIX TZ string alone.
 #ifndef MF_TIME_ZONE_FILE_H
 #define MF_TIME_ZONE_FILE_H
 
@@ -14,25 +15,49 @@
 
 namespace mf {
 
-// Offsets changing at listed UTC seconds, then following rules, as the C
-// library reads such a file: before the first change the first type
-// without summer time holds; from the last change on the rules, when the
-// file has them, else the last change's offset.
+// Offsets changing at listed stamps, then following rules, and leap
+// seconds, as the C library reads such a file: before the first change the
+// first type without summer time holds; from the last change on the rules,
+// when the file has them, else the last change's offset.
 class RuleZone final : public Zone {
 public:
-    int32_t offsetAt(int64_t utcSeconds) const override;
-    int offsetsWithin(int64_t from, int64_t to, int32_t *offsets) const override;
+    int32_t offsetAt(int64_t stamp) const override;
+    int32_t leapSecondsShownAt(int64_t stamp) const override;
+    std::optional<OffsetRange> offsetRange() const override { return range_; }
+    void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override;
 
-    // None for bytes that are no such file, one with leap seconds, or one
-    // whose rules this reader does not know.
+    // None for bytes that the C library would not read as such a file, and
+    // for the few whose reading there depends on more than the file (a
+    // rule line naming summer time without rules, a file without types)
+    // or that no stamp could show (offsets beyond about 8 years).
     static std::unique_ptr<RuleZone> fromFile(std::string_view bytes);
     static std::unique_ptr<RuleZone> fromRules(const YearRules &rules);
 
+    struct Leap {
+        int64_t at;
+        int32_t total; // seconds counted from at on
+    };
+
 private:
+    struct LeapReading {
+        int32_t total, shown;
+    };
+    int32_t zoneOffsetAt(int64_t stamp) const;
+    LeapReading leapAt(int64_t stamp) const;
+    bool inRules(int64_t stamp) const;
+    void addOffsetsAt(int64_t stamp, OffsetSet &offsets) const;
+    // Keeps the offsets the zone has, and finds its range and its order.
+    void findRange(std::vector<int32_t> zoneOffsets);
+
     std::vector<int64_t> changes_;
     std::vector<int32_t> offsetAfter_; // one per change
     int32_t offsetBefore_ = 0;
     std::optional<YearRules> rules_;
+    std::vector<Leap> leaps_;
+    std::vector<int32_t> zoneOffsets_; // every offset of types and rules, once
+    bool changesSorted_ = true;
+    bool leapsSorted_ = true;
+    OffsetRange range_{0, 0};
 };
 
 } // namespace mf

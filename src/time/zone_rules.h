@@ -30,7 +30,8 @@ struct YearRules {
     DayRule end;   // in summer time
 };
 
-// The UTC seconds at which summer time starts and ends in a year.
+// The UTC seconds at which summer time starts and ends in a year; a start
+// after the end is summer time over New Year, a start at the end none.
 struct SummerSpan {
     int64_t start, end;
 };
@@ -43,10 +44,15 @@ int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds);
 // The year (astronomical) of a second counted as if UTC.
 int64_t yearOfSeconds(int64_t seconds);
 
-// A POSIX TZ string with its rules ("EST5EDT,M3.2.0,M11.1.0",
-// "<+03>-3", "STD0DST-1,J100/0,J100/12"); none for anything else,
-// a summer name without rules included.
-std::optional<YearRules> parsePosixRules(std::string_view text);
+// A POSIX TZ string read as the C library reads it, down to its defaults
+// and to what it makes of a string it gives up on part way ("EST5EDT",
+// "<+03>-3", "STD0DST-1,J100/0,J100/12"; a standard name or offset it
+// refuses is UTC). None where the C library's reading comes from elsewhere:
+// a summer name without rules, which takes the rules of the posixrules
+// file when ruleFile says there is one it reads (else the United States'
+// dates), and a month outside 1..12 left behind by a rule it gave up on.
+enum class RuleFile { Read, Absent };
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read);
 
 } // namespace mf
 

@@ -1,3 +1,4 @@
+#include "c_library.h"
 #include "time/clock_write.h"
 #include "time_fields.h"
 
@@ -22,20 +23,6 @@ bool mf::writeRealtimeClock(int64_t utcSeconds)
 namespace {
 
 using namespace timetest;
-
-// The C library's UTC second for local fields that occur once.
-int64_t cUtcOf(const Fields &f)
-{
-    tm local{};
-    local.tm_year = f.year - 1900;
-    local.tm_mon = f.month - 1;
-    local.tm_mday = f.day;
-    local.tm_hour = f.hour;
-    local.tm_min = f.minute;
-    local.tm_sec = f.second;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
 
 class SetSysTime : public ::testing::Test {
 protected:
@@ -74,7 +61,7 @@ TEST_F(SetSysTime, ValidFieldsReachTheOsAsTheirUtcSecond)
         g_written.clear();
         EXPECT_NE(setSysTime(f), 0) << f;
         ASSERT_EQ(g_written.size(), 1u) << f;
-        EXPECT_EQ(g_written[0], cUtcOf(f)) << f;
+        EXPECT_EQ(g_written[0], cJoin(f)) << f;
     }
 }
 

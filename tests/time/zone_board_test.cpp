@@ -18,10 +18,13 @@ class FixedZone final : public mf::Zone {
 public:
     explicit FixedZone(int32_t offset) : offset_(offset) {}
     int32_t offsetAt(int64_t) const override { return offset_; }
-    int offsetsWithin(int64_t, int64_t, int32_t *offsets) const override
+    std::optional<mf::OffsetRange> offsetRange() const override
     {
-        offsets[0] = offset_;
-        return 1;
+        return mf::OffsetRange{offset_, offset_};
+    }
+    void offsetsWithin(int64_t, int64_t, mf::OffsetSet &offsets) const override
+    {
+        offsets.add(offset_);
     }
 
 private:

@@ -125,8 +125,9 @@ TEST_F(ZoneChanges, PosixRulesReadAsTheCLibraryReadsThem)
     }
 }
 
-// Every zone of the zone database on this machine, read from its file by
-// the library itself, as the C library reads it.
+// Every zone of the zone database on this machine, leap-second zones
+// included, read from its file by the library itself, as the C library
+// reads it.
 TEST_F(ZoneChanges, EveryZoneFileReadsAsTheCLibraryReadsIt)
 {
     const std::filesystem::path root = "/usr/share/zoneinfo";
@@ -137,8 +138,7 @@ TEST_F(ZoneChanges, EveryZoneFileReadsAsTheCLibraryReadsIt)
     int zones = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
         const std::string path = entry.path().string();
-        // right/ counts leap seconds, which the C library reads itself.
-        if (!entry.is_regular_file() || path.find("/right/") != std::string::npos)
+        if (!entry.is_regular_file())
             continue;
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
