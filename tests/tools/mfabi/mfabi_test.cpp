@@ -119,7 +119,7 @@ TEST_P(QtPrefix, QtCore4NamesTheBuildsConvention)
         GTEST_SKIP() << c.dll << " is absent (no such Qt 4 prefix on this machine)";
     const mfabi::Verdict v = judgeBytes(readBytes(c.dll));
     EXPECT_EQ(v.convention, c.expected) << v.reason;
-    EXPECT_EQ(v.evidence.size(), 3u);
+    EXPECT_EQ(v.evidence.size(), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
