@@ -55,15 +55,53 @@ HostConventions decided(QextSerialPort *port)
     return hostConventions(reinterpret_cast<const void *>(bytesAvailableSlot(port)), called);
 }
 
-// Calls a member function through its address with the host's convention.
-template <typename R, typename... Args>
-R call(Function function, QextSerialPort *port, Args... args)
+// One pointer type per convention and signature. GCC takes two calls whose
+// pointer types differ in their convention alone for the same call and
+// merges them: each call is made in a function of its own, kept whole
+// (noipa), whose parameter carries the type. Templates would not do either:
+// GCC drops the attribute from a template argument.
+typedef int64_t(__attribute__((thiscall)) *ThiscallCount)(void *);
+typedef int64_t(__attribute__((cdecl)) *StackCount)(void *);
+typedef bool(__attribute__((thiscall)) *ThiscallTest)(void *);
+typedef bool(__attribute__((cdecl)) *StackTest)(void *);
+typedef int64_t(__attribute__((thiscall)) *ThiscallRead)(void *, char *, int64_t);
+typedef int64_t(__attribute__((cdecl)) *StackRead)(void *, char *, int64_t);
+typedef int64_t(__attribute__((thiscall)) *ThiscallWrite)(void *, const char *, int64_t);
+typedef int64_t(__attribute__((cdecl)) *StackWrite)(void *, const char *, int64_t);
+
+#define MF_PORT_CALL __attribute__((noipa))
+
+MF_PORT_CALL int64_t count(ThiscallCount f, void *self) { return f(self); }
+MF_PORT_CALL int64_t count(StackCount f, void *self) { return f(self); }
+MF_PORT_CALL bool test(ThiscallTest f, void *self) { return f(self); }
+MF_PORT_CALL bool test(StackTest f, void *self) { return f(self); }
+MF_PORT_CALL int64_t read(ThiscallRead f, void *self, char *data, int64_t maxSize)
 {
-    if (decided(port) == HostConventions::Thiscall)
-        return reinterpret_cast<R(__attribute__((thiscall)) *)(void *, Args...)>(function)(
-            port, args...);
-    return reinterpret_cast<R(__attribute__((cdecl)) *)(void *, Args...)>(function)(port,
-                                                                                    args...);
+    return f(self, data, maxSize);
+}
+MF_PORT_CALL int64_t read(StackRead f, void *self, char *data, int64_t maxSize)
+{
+    return f(self, data, maxSize);
+}
+MF_PORT_CALL int64_t write(ThiscallWrite f, void *self, const char *data, int64_t size)
+{
+    return f(self, data, size);
+}
+MF_PORT_CALL int64_t write(StackWrite f, void *self, const char *data, int64_t size)
+{
+    return f(self, data, size);
+}
+
+bool thiscall(QextSerialPort *port)
+{
+    return decided(port) == HostConventions::Thiscall;
+}
+
+bool test(Function function, QextSerialPort *port)
+{
+    if (thiscall(port))
+        return test(reinterpret_cast<ThiscallTest>(function), port);
+    return test(reinterpret_cast<StackTest>(function), port);
 }
 
 } // namespace
@@ -76,27 +114,34 @@ bool portCanBeCalled(QextSerialPort *port)
 
 int64_t portBytesAvailable(QextSerialPort *port)
 {
-    return call<int64_t>(bytesAvailableSlot(port), port);
+    const Function slot = bytesAvailableSlot(port);
+    if (thiscall(port))
+        return count(reinterpret_cast<ThiscallCount>(slot), port);
+    return count(reinterpret_cast<StackCount>(slot), port);
 }
 
 bool portIsReadable(QextSerialPort *port)
 {
-    return call<bool>(mf_qt4_is_readable, port);
+    return test(mf_qt4_is_readable, port);
 }
 
 bool portIsWritable(QextSerialPort *port)
 {
-    return call<bool>(mf_qt4_is_writable, port);
+    return test(mf_qt4_is_writable, port);
 }
 
 int64_t portRead(QextSerialPort *port, char *data, int64_t maxSize)
 {
-    return call<int64_t>(mf_qt4_read, port, data, maxSize);
+    if (thiscall(port))
+        return read(reinterpret_cast<ThiscallRead>(mf_qt4_read), port, data, maxSize);
+    return read(reinterpret_cast<StackRead>(mf_qt4_read), port, data, maxSize);
 }
 
 int64_t portWrite(QextSerialPort *port, const char *data, int64_t size)
 {
-    return call<int64_t>(mf_qt4_write, port, data, size);
+    if (thiscall(port))
+        return write(reinterpret_cast<ThiscallWrite>(mf_qt4_write), port, data, size);
+    return write(reinterpret_cast<StackWrite>(mf_qt4_write), port, data, size);
 }
 
 } // namespace mf::serial
