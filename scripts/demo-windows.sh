@@ -148,8 +148,13 @@ demo() {
     return 1
 }
 
-# The bundle's own diagnostic on the Qt beside its mfhost.exe.
-(cd "$top/tools" && env -u TZ wine mfabi.exe QtCore4.dll) </dev/null 2>/dev/null | tr -d '\r' >&2
+# mfabi_line <folder>: the bundle's own diagnostic on the Qt in that folder
+# (its exit status names the conventions: 0 and 1 are both served).
+mfabi_line() {
+    (cd "$1" && env -u TZ wine "$root/$top/tools/mfabi.exe" QtCore4.dll) </dev/null 2>/dev/null |
+        tr -d '\r' >&2 || true
+}
+mfabi_line "$top/tools"
 
 status=0
 echo "== mfhost.exe from the bundle, Qt 4.8 of MinGW GCC 4.7 and later"
@@ -173,8 +178,7 @@ if [ -n "$old_qt4" ]; then
     cp "$old_host/tools/mfhost/mfhost.exe" "$old_qt4/lib/QtCore4.dll" "$old_qt4/lib/QtNetwork4.dll" \
         "$old_top/tools/"
     mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$old_top/tools/"
-    (cd "$old_top/tools" && env -u TZ wine "$root/$top/tools/mfabi.exe" QtCore4.dll) </dev/null 2>/dev/null |
-        tr -d '\r' >&2
+    mfabi_line "$old_top/tools"
     old_status=0
     echo
     echo "== mfhost.exe and Qt 4.8 of MinGW before GCC 4.7, the bundle's bin/MacroFunction.dll"

@@ -23,18 +23,24 @@ constexpr size_t kHeaderPage = 4096;
 PeImage::PeImage(std::vector<uint8_t> bytes)
     : file_(std::move(bytes)), data_(file_.data()), size_(file_.size())
 {
-    if (!readHeaders()) {
-        sections_.clear();
-        exportDirRva_ = exportDirSize_ = 0;
-    }
+    load();
 }
 
 PeImage::PeImage(const uint8_t *base, size_t size) : data_(base), size_(size), mapped_(true)
 {
-    if (!readHeaders()) {
-        sections_.clear();
-        exportDirRva_ = exportDirSize_ = 0;
-    }
+    load();
+}
+
+void PeImage::load()
+{
+    if (!readHeaders())
+        forgetTables();
+}
+
+void PeImage::forgetTables()
+{
+    sections_.clear();
+    exportDirRva_ = exportDirSize_ = 0;
 }
 
 PeImage PeImage::mapped(const uint8_t *base)
@@ -43,8 +49,7 @@ PeImage PeImage::mapped(const uint8_t *base)
     if (headers.valid() && headers.sizeOfImage_ >= kHeaderPage)
         return PeImage(base, headers.sizeOfImage_);
     if (headers.valid()) {
-        headers.sections_.clear();
-        headers.exportDirRva_ = headers.exportDirSize_ = 0;
+        headers.forgetTables();
         headers.fail("implausible size of image");
     }
     return headers;

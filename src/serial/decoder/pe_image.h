@@ -59,6 +59,8 @@ public:
 
 private:
     PeImage(const uint8_t *base, size_t size);
+    void load();
+    void forgetTables();
     bool readHeaders();
     bool readSections(size_t at, unsigned count);
     std::optional<size_t> offsetOf(uint32_t rva, uint32_t length) const;
