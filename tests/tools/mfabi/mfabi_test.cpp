@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -145,11 +146,11 @@ std::vector<uint8_t> mapLikeTheLoader(const std::vector<uint8_t> &file)
     const size_t optional = pe + 24;
     const size_t table = optional + (file[pe + 20] | file[pe + 21] << 8);
     std::vector<uint8_t> image(u32(optional + 56), 0);
-    std::copy_n(file.begin(), u32(optional + 60), image.begin());
+    std::memcpy(image.data(), file.data(), u32(optional + 60));
     for (size_t i = 0; i < sections; ++i) {
         const size_t at = table + 40 * i;
         const uint32_t rawSize = std::min(u32(at + 16), u32(at + 8));
-        std::copy_n(file.begin() + u32(at + 20), rawSize, image.begin() + u32(at + 12));
+        std::memcpy(image.data() + u32(at + 12), file.data() + u32(at + 20), rawSize);
     }
     return image;
 }
