@@ -11,8 +11,9 @@ if(NOT MF_QT4_PREFIX)
         if(NOT _mf_qt4)
             set(_mf_qt4 /var/cache/macrofunction)
         endif()
-        # The cache's link for the conventions the toolchain builds with.
-        if(MF_WIN_ABI STREQUAL "before-gcc4.7")
+        # The cache's link for the conventions the toolchain builds with:
+        # the older ones bring a C++ runtime of their own.
+        if(MF_MINGW_SYSV_RUNTIME)
             set(_mf_qt4 "${_mf_qt4}/qt4-mingw-i686-before-gcc47")
         else()
             set(_mf_qt4 "${_mf_qt4}/qt4-mingw-i686")

@@ -1,13 +1,17 @@
-# Cross-compile for 32-bit Windows hosts whose Qt 4 was built with a MinGW
-# GCC before 4.7 (the Qt 4 SDKs up to 4.8.5): member functions take `this`
-# on the stack and the caller pops it, bit-fields have GCC's layout, the
-# callee pops the hidden pointer of an aggregate return. Every C++ object of
-# a program must follow those conventions, the C++ runtime included: it is
-# the one scripts/build-runtime-mingw-sysv.sh builds with them, linked in
-# statically, in place of the compiler's own.
+# Cross-compile test programs, port objects and hosts with the C++
+# conventions of the MinGW compilers before GCC 4.7 (the Qt 4 SDKs up to
+# 4.8.5): member functions take `this` on the stack and the caller pops it,
+# bit-fields have GCC's layout, the callee pops the hidden pointer of an
+# aggregate return. Every C++ object of a program must follow those
+# conventions, the C++ runtime included: it is the one
+# scripts/build-runtime-mingw-sysv.sh builds with them, linked in
+# statically, in place of the compiler's own. The library is not built
+# here: the programs load the MacroFunction.dll of the default toolchain,
+# which serves hosts of both conventions.
 #
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686-before-gcc47.cmake \
-#         -DMF_QT4=ON -DMF_QT4_PREFIX=<Qt 4.8 built the same way> ...
+#         -DMF_QT4=ON -DMF_QT4_PREFIX=<Qt 4.8 built the same way> \
+#         -DMF_WIN_DLL=<default build>/src/MacroFunction.dll ...
 #
 # Runtime prefix: cache variable MF_MINGW_SYSV_RUNTIME, else the environment
 # variable of that name, else
@@ -31,14 +35,6 @@ if(NOT EXISTS "${MF_MINGW_SYSV_RUNTIME}/lib/libstdc++.a")
                       "build it with scripts/build-runtime-mingw-sysv.sh")
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MF_MINGW_SYSV_RUNTIME)
-
-# Read by the build: the bundle's name, and no stock C++ runtime DLL beside
-# the programs.
-set(MF_WIN_ABI before-gcc4.7 CACHE STRING "C++ conventions of the MinGW hosts served")
-if(NOT MF_WIN_ABI STREQUAL "before-gcc4.7")
-  message(FATAL_ERROR "MF_WIN_ABI=${MF_WIN_ABI}, but this toolchain builds for hosts of MinGW "
-                      "before GCC 4.7: take cmake/toolchain-mingw-i686.cmake for the other ones")
-endif()
 
 set(_mf_abi "-mabi=sysv -mno-ms-bitfields")
 set(_mf_inc "${MF_MINGW_SYSV_RUNTIME}/include/c++/12")

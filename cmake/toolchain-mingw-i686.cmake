@@ -9,7 +9,8 @@
 # MF_QT_MINGW_PREFIX, else ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}/qt5-mingw-i686
 # (the stable link the build script creates).
 
-# (Hosts of MinGW before GCC 4.7: toolchain-mingw-i686-before-gcc47.cmake.)
+# (Test programs and hosts of the MinGW conventions before GCC 4.7:
+# toolchain-mingw-i686-before-gcc47.cmake.)
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

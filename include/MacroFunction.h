@@ -38,7 +38,9 @@
  *   bit number above 32              0    GETBIT SETBIT INVBIT
  *   portIndex neither 0 nor 1       -1    comByteAvailable getFromCom
  *   selected serial port is null    -2    comByteAvailable getFromCom
+ *   (or the host's Qt 4 conventions cannot be told, on Windows)
  *   bad portIndex or null port       0    sendToCom
+ *   (or the host's Qt 4 conventions cannot be told, on Windows)
  *   no client socket yet            -1    CountsEthernet readEthernet
  *   no client socket yet             0    ClearEthernet writeEthernet
  *   connection not made in 100 ms    0    InitEthernet
@@ -98,11 +100,20 @@
  *
  * Windows hosts
  * -------------
- * MacroFunction.dll is built against Qt 4.8 and calls the host's Qt objects
- * and serial ports through their member functions, so it must share the
- * host's C++ conventions. The Windows bundle's README-Windows.txt says
- * which of its builds a host needs, what the DLL imports and the oldest
- * Windows it runs on.
+ * MacroFunction.dll is built against Qt 4.8. One DLL serves hosts whose Qt
+ * 4 and port classes were built with either MinGW C++ convention: GCC 4.7
+ * and later (member functions thiscall) and GCC 3.4 to 4.6 (this the first
+ * stack argument, the caller popping). The exports are cdecl in both; the
+ * only C++ calls into the host are the serial exports' calls on its ports,
+ * which the DLL makes in the convention it reads, once per process before
+ * its first call on a port, from the machine code of the loaded
+ * QtCore4.dll (and of the port's own bytesAvailable() where that shows it).
+ * When it cannot tell (evidence missing or conflicting), the serial exports
+ * call nothing on any port for the rest of the process and give their
+ * missing-port results: -2 from comByteAvailable and getFromCom, 0 from
+ * sendToCom, nothing done by comClear. The mfabi tool shows what the DLL
+ * finds in a host's QtCore4.dll. The Windows bundle's README-Windows.txt
+ * says what the DLL imports and the oldest Windows it runs on.
  */
 #ifndef MACROFUNCTION_H
 #define MACROFUNCTION_H
@@ -363,7 +374,9 @@ MF_EXPORT void MF_CALL DELAY(uint32_t milliseconds);
  * borrowed for the call. portIndex 0 selects firstPort, 1 selects
  * secondPort; any other index is bad (judged first), a selected null
  * pointer is a missing port. The other pointer is never touched and may be
- * null or stale. Nothing is buffered or kept between calls. */
+ * null or stale. Nothing is buffered or kept between calls. On Windows a
+ * port is also treated as missing, and never called, when the C++
+ * conventions of the host's Qt 4 cannot be told (see "Windows hosts"). */
 
 /* Bytes waiting on the port: the low 32 bits, signed, of its non-const
  * bytesAvailable(); 0 when those bits are all set (it cannot tell) or the
@@ -389,9 +402,9 @@ MF_EXPORT int32_t MF_CALL sendToCom(QextSerialPort *firstPort, QextSerialPort *s
 MF_EXPORT int32_t MF_CALL getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                      int32_t portIndex, uint8_t *destination);
 
-/* Reads and drops every byte the port delivers now (QIODevice::readAll);
- * nothing is done for a bad index, a missing port or a port not open for
- * reading. */
+/* Reads and drops every byte the port delivers now (QIODevice::read into
+ * room of the library's own, until a read gives 0 or -1); nothing is done
+ * for a bad index, a missing port or a port not open for reading. */
 MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secondPort,
                                 int32_t portIndex);
 

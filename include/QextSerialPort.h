@@ -23,11 +23,10 @@
  *   bytesAvailable() (the non-const one, below)           comByteAvailable
  *   QIODevice::write(const char *, qint64), once per call   sendToCom
  *   QIODevice::read(char *, qint64) with at most 65535      getFromCom
- *   QIODevice::readAll()                                    comClear
+ *   QIODevice::read(char *, qint64) until it gives 0 or -1  comClear
  * and, to leave a port that is not open alone (Qt would print a warning),
  * QIODevice::isWritable() and isReadable(). readData() should not block:
- * getFromCom and comClear take what the port delivers now, and comClear
- * reads until readData() returns 0 or -1. The port must be alive and not
+ * getFromCom and comClear take what the port delivers now. The port must be alive and not
  * used by another thread for the length of each call: the library takes no
  * lock, the host serialises use of one port.
  *

@@ -11,7 +11,9 @@
 #                   before-gcc4.7: those of the MinGW compilers before it
 #                   (the Qt 4 SDKs up to 4.8.5), into
 #                   qt-4.8.x-mingw-i686-before-gcc47, with the C++ runtime
-#                   that scripts/build-runtime-mingw-sysv.sh builds
+#                   that scripts/build-runtime-mingw-sysv.sh builds: the Qt
+#                   of the test programs and hosts of those conventions (the
+#                   DLL itself is built against the default one only)
 # Prints the prefix as its last line. With the prefix built already, no
 # source is needed and nothing runs as root.
 #

@@ -10,72 +10,55 @@
 # through the mailbox. The exit status is 0 only when every check passes,
 # mfhost.exe's and the client's own.
 #
+# Where the Qt 4.8 built with the MinGW conventions before GCC 4.7 is in the
+# cache too, the demo runs a second time with an mfhost.exe and a Qt of those
+# conventions (build/win-host-before-gcc47) loading the same bundle's DLL.
+#
 # Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
 # fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
 # one of the demo's own: MF_DEMO_WINEPREFIX, by default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo.
-#
-#   MF_WIN_ABI=before-gcc4.7  mfhost.exe, the DLL and their bundle for hosts
-#                 built with MinGW before GCC 4.7 (build/win-host-before-gcc47),
-#                 on a Qt 4.8 built the same way
 # The builds are the presets release, win-host and win-host-before-gcc47.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-./scripts/setup.sh >/dev/null
 . scripts/lib/packages.sh
 . scripts/lib/jobs.sh
+root=$PWD
+./scripts/setup.sh >/dev/null
 
 say() { echo "demo-windows: $*" >&2; }
 
-abi=${MF_WIN_ABI:-gcc4.7-and-later}
-export MF_WIN_ABI=$abi
-abi_args=()
-case "$abi" in
-    gcc4.7-and-later) preset=win-host ;;
-    before-gcc4.7) preset=win-host-before-gcc47 ;;
-    *) say "MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
-esac
+host=build/win-host
+old_host=build/win-host-before-gcc47
 
-host=build/$preset
 install_missing g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
 
-if ! qt4=$(./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) || [ -z "$qt4" ]; then
-    say "no Qt 4.8 for MinGW ($abi) in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it" \
-        "once with MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
+if ! qt4=$(MF_WIN_ABI= ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
+    [ -z "$qt4" ]; then
+    say "no Qt 4.8 for MinGW in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it" \
+        "once with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
     exit 3
 fi
-if [ "$abi" = before-gcc4.7 ]; then
-    abi_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
-fi
+old_qt4=$(MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
+    old_qt4=
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers >/dev/null
-cmake --preset "$preset" --no-warn-unused-cli "${abi_args[@]}" -DMF_QT4_PREFIX="$qt4" >/dev/null
-cmake --build --preset "$preset" -j "$MF_JOBS" >/dev/null
+cmake --preset win-host --no-warn-unused-cli -DMF_QT4_PREFIX="$qt4" >/dev/null
+cmake --build --preset win-host -j "$MF_JOBS" >/dev/null
 
 # The Windows bundle, unpacked as a Windows user has it: mfhost.exe runs from
 # its tools folder with nothing but what the bundle holds; hosts built from
 # the bundle alone link and load the DLL (check-windows-bundle.sh).
-(cd "$host" && rm -f MacroFunction-*-win32-*.zip && cpack >/dev/null)
-bundle=$(ls "$host"/MacroFunction-*-win32-*.zip)
+(cd "$host" && rm -f MacroFunction-*-win32*.zip && cpack >/dev/null)
+bundle=$(ls "$host"/MacroFunction-*-win32.zip)
 ./scripts/check-windows-bundle.sh "$bundle"
 rm -rf "$host"/bundle
 mkdir -p "$host"/bundle
 (cd "$host"/bundle && cmake -E tar xf "$root/$bundle")
-top=$(ls -d "$host"/bundle/MacroFunction-*-win32-*)
-# The Qt beside mfhost.exe must have the conventions the bundle is for.
-expect=0
-[ "$abi" = before-gcc4.7 ] && expect=1
-qt_status=0
-qt_answer=$(./scripts/mfabi.sh "$top/tools/QtCore4.dll" 2>&1) || qt_status=$?
-if [ "$qt_status" != "$expect" ]; then
-    say "the bundle $bundle is for $abi, its Qt is not: $qt_answer"
-    exit 1
-fi
+top=$(ls -d "$host"/bundle/MacroFunction-*-win32)
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
-run=$top/tools
 . scripts/setup-wine.sh
 
 export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
@@ -101,57 +84,104 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The devices run until their standard input ends; the meter holds the
-# pseudo-terminal's slave side open all along, so its master never hangs up.
-coproc PEERS { exec "$root/build/release/tools/mfhost/mfhost-demo-peers" --connect-wait 120; }
-peers_pid=$PEERS_PID
-# Copies of the coprocess's pipes that bash leaves open when it ends.
-exec {from_peers}<&"${PEERS[0]}" {to_peers}>&"${PEERS[1]}"
-exec {PEERS[0]}<&- {PEERS[1]}>&-
-serial= tcp= server=
-while read -r key value <&"$from_peers"; do
-    case $key in
-        serial) serial=$value ;;
-        modbus-tcp) tcp=$value ;;
-        server-port) server=$value ;;
-        ready) break ;;
-    esac
-done
-if [ -z "$serial" ] || [ -z "$tcp" ] || [ -z "$server" ]; then
-    say "the demo's devices did not start"
-    exit 3
-fi
-ln -sfn "$serial" "$link"
-say "COM1 is $serial (through $link); Modbus TCP on $tcp; the Ethernet server on port $server"
+# demo <folder of mfhost.exe>: the demo's exchange with the devices, once;
+# fails unless every check passes, mfhost.exe's and the client's own.
+demo() {
+    local run=$1
 
-# A Linux zone name in TZ misleads the C runtime under Wine: the zone comes
-# from the prefix. The output goes through a file, and the devices' pipes
-# stay out, so that no Wine service that outlives the program holds a pipe
-# of ours.
-# Only a hang reaches the time limit.
-host_status=0
-(exec {to_peers}>&- {from_peers}<&- && cd "$run" &&
-    env -u TZ timeout 300 wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
-        --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
-tr -d '\r' <"$log"
-if [ "$host_status" -eq 124 ]; then
-    say "mfhost.exe did not end within 300 s"
-    wineserver -k 2>/dev/null || true
-fi
-# The pseudo-terminal's master closes only after Wine's server has gone:
-# closed before, the server sees the line hang up under its open port.
-wineserver -w
-exec {to_peers}>&-
-cat <&"$from_peers"
-peers_status=0
-wait "$peers_pid" || peers_status=$?
-peers_pid=
+    # The devices run until their standard input ends; the meter holds the
+    # pseudo-terminal's slave side open all along, so its master never hangs up.
+    coproc PEERS { exec "$root/build/release/tools/mfhost/mfhost-demo-peers" --connect-wait 120; }
+    peers_pid=$PEERS_PID
+    # Copies of the coprocess's pipes that bash leaves open when it ends.
+    exec {from_peers}<&"${PEERS[0]}" {to_peers}>&"${PEERS[1]}"
+    exec {PEERS[0]}<&- {PEERS[1]}>&-
+    local serial= tcp= server= key value host_status=0 peers_status=0
+    while read -r key value <&"$from_peers"; do
+        case $key in
+            serial) serial=$value ;;
+            modbus-tcp) tcp=$value ;;
+            server-port) server=$value ;;
+            ready) break ;;
+        esac
+    done
+    if [ -z "$serial" ] || [ -z "$tcp" ] || [ -z "$server" ]; then
+        say "the demo's devices did not start"
+        return 3
+    fi
+    ln -sfn "$serial" "$link"
+    say "COM1 is $serial (through $link); Modbus TCP on $tcp; the Ethernet server on port $server"
 
-if [ "$host_status" -eq 0 ] && [ "$peers_status" -eq 0 ]; then
+    # A Linux zone name in TZ misleads the C runtime under Wine: the zone comes
+    # from the prefix. The output goes through a file, and the devices' pipes
+    # stay out, so that no Wine service that outlives the program holds a pipe
+    # of ours.
+    # Only a hang reaches the time limit.
+    (exec {to_peers}>&- {from_peers}<&- && cd "$run" &&
+        env -u TZ timeout 300 wine mfhost.exe --port0 COM1,9600,8N1 --modbus-tcp "$tcp" \
+            --server-port "$server" --demo-devices) </dev/null >"$log" 2>&1 || host_status=$?
+    tr -d '\r' <"$log"
+    if [ "$host_status" -eq 124 ]; then
+        say "mfhost.exe did not end within 300 s"
+        wineserver -k 2>/dev/null || true
+    fi
+    # The pseudo-terminal's master closes only after Wine's server has gone:
+    # closed before, the server sees the line hang up under its open port.
+    wineserver -w
+    exec {to_peers}>&-
+    cat <&"$from_peers"
+    wait "$peers_pid" || peers_status=$?
+    peers_pid=
+    if [ "$host_status" -eq 0 ] && [ "$peers_status" -eq 0 ]; then
+        return 0
+    fi
+    say "FAILED (mfhost.exe exit status $host_status, the devices' $peers_status)"
+    return 1
+}
+
+# mfabi_line <folder>: the bundle's own diagnostic on the Qt in that folder
+# (its exit status names the conventions: 0 and 1 are both served).
+mfabi_line() {
+    (cd "$1" && env -u TZ wine "$root/$top/tools/mfabi.exe" QtCore4.dll) </dev/null 2>/dev/null |
+        tr -d '\r' >&2 || true
+}
+mfabi_line "$top/tools"
+
+status=0
+echo "== mfhost.exe from the bundle, Qt 4.8 of MinGW GCC 4.7 and later"
+demo "$top/tools" || status=1
+results=("demo-windows: the bundle's mfhost.exe (MinGW GCC 4.7 and later) with its bin/MacroFunction.dll: $([ "$status" = 0 ] && echo passed || echo FAILED)")
+
+# A host of the older conventions: its own mfhost.exe and Qt in tools/,
+# loading the same bundle's bin/MacroFunction.dll.
+if [ -n "$old_qt4" ]; then
+    runtime=$(./scripts/build-runtime-mingw-sysv.sh | tail -1)
+    cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_qt4" \
+        -DMF_MINGW_SYSV_RUNTIME="$runtime" -DMF_WIN_DLL="$root/$host/src/MacroFunction.dll" >/dev/null
+    cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost >/dev/null
+    old_top=$old_host/bundle/$(basename "$top")
+    rm -rf "$old_host/bundle"
+    mkdir -p "$old_top/tools"
+    cp -r "$top/bin" "$old_top/"
+    cp "$old_host/tools/mfhost/mfhost.exe" "$old_qt4/lib/QtCore4.dll" "$old_qt4/lib/QtNetwork4.dll" \
+        "$old_top/tools/"
+    mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$old_top/tools/"
+    mfabi_line "$old_top/tools"
+    old_status=0
     echo
+    echo "== mfhost.exe and Qt 4.8 of MinGW before GCC 4.7, the bundle's bin/MacroFunction.dll"
+    demo "$old_top/tools" || old_status=1
+    [ "$old_status" = 0 ] || status=1
+    results+=("demo-windows: mfhost.exe of MinGW before GCC 4.7 with the bundle's bin/MacroFunction.dll: $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
+else
+    results+=("demo-windows: no host of MinGW before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}")
+fi
+
+echo
+printf '%s\n' "${results[@]}"
+if [ "$status" = 0 ]; then
     echo "demo-windows: every check passed, mfhost.exe's and its Ethernet client's"
     exit 0
 fi
-echo
-echo "demo-windows: FAILED (mfhost.exe exit status $host_status, the devices' $peers_status)"
+echo "demo-windows: FAILED"
 exit 1

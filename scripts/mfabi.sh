@@ -6,16 +6,17 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-src=$top/tools/mfabi
-# The project's version names the bundles in the answer.
+src=$top/src/serial/decoder
+main=$top/tools/mfabi/main.cpp
+# The project's version is part of the answer.
 version=$(sed -n 's/^project(MacroFunction VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
-sources=$(cat "$top/CMakeLists.txt" "$src"/*.cpp "$src"/*.h | sha256sum | cut -c1-16)
+sources=$(cat "$top/CMakeLists.txt" "$src"/*.cpp "$src"/*.h "$main" | sha256sum | cut -c1-16)
 dir=${TMPDIR:-/tmp}/mfabi-$sources
 if [ ! -x "$dir/mfabi" ]; then
     mkdir -p "$dir"
     c++ -std=c++20 -O2 -DMFABI_VERSION="\"$version\"" -I"$src" -o "$dir/mfabi.$$" \
         "$src"/pe_image.cpp "$src"/x86_decode.cpp "$src"/function_scan.cpp "$src"/verdict.cpp \
-        "$src"/main.cpp
+        "$main"
     mv -f "$dir/mfabi.$$" "$dir/mfabi"
 fi
 exec "$dir/mfabi" "$@"

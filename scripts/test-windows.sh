@@ -8,41 +8,33 @@
 #                 the target is built once per machine into a cache outside
 #                 the work tree by scripts/build-qt4-mingw.sh, from the
 #                 sources MF_QT4_SOURCE names; without that build the script
-#                 says so and tests nothing.
+#                 says so and tests nothing. Where the Qt 4.8 built with the
+#                 MinGW conventions before GCC 4.7 is in the cache too
+#                 (MF_WIN_ABI=before-gcc4.7 scripts/build-qt4-mingw.sh), the
+#                 suite runs a second time on the same DLL file, in
+#                 build/win-before-gcc47: GoogleTest, the test programs and
+#                 their port objects built with those conventions and their
+#                 C++ runtime (cmake/toolchain-mingw-i686-before-gcc47.cmake),
+#                 loading build/win's MacroFunction.dll unchanged.
 #   MF_WIN_QT=5   Qt 5.15, in build/win-qt5 (Qt 5 for the target is built
 #                 from Debian's own sources by scripts/build-qt-mingw.sh,
 #                 about 8 minutes on 15 cores, once per machine).
 #   unset         Qt 4.8 when its build is in the cache, else Qt 5.15: the
 #                 Windows code is tested on every machine.
-#   MF_WIN_ABI=before-gcc4.7
-#                 the Qt 4 DLL for hosts built with MinGW before GCC 4.7, in
-#                 build/win-before-gcc47: the DLL, GoogleTest and the test
-#                 programs with those conventions and their C++ runtime,
-#                 against a Qt 4.8 built the same way (Qt 4 only; without
-#                 that build the script says so and tests nothing)
 # The builds are the presets win, win-before-gcc47 and win-qt5
 # (CMakePresets.json). MF_JOBS caps the parallel jobs (default: every
-# core). The last line names the DLL that was tested.
+# core). The last lines name the DLL file tested in each build, with its
+# size and SHA-256.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
 . scripts/lib/jobs.sh
 
 qt=${MF_WIN_QT:-}
-abi=${MF_WIN_ABI:-gcc4.7-and-later}
-export MF_WIN_ABI=$abi
-case "$abi" in
-    gcc4.7-and-later) preset4=win ;;
-    before-gcc4.7) preset4=win-before-gcc47 qt=${qt:-4} ;;
-    *) echo "test-windows: MF_WIN_ABI is '$abi', not gcc4.7-and-later or before-gcc4.7" >&2; exit 2 ;;
-esac
-if [ "$abi" != gcc4.7-and-later ] && [ "$qt" != 4 ]; then
-    echo "test-windows: MF_WIN_ABI=$abi is for Qt 4 only" >&2
-    exit 2
-fi
 
 qt4_log=$(mktemp)
-qt4_prefix=$(./scripts/build-qt4-mingw.sh --query 2>"$qt4_log" | tail -1) || qt4_prefix=
+qt4_prefix=$(MF_WIN_ABI= ./scripts/build-qt4-mingw.sh --query 2>"$qt4_log" | tail -1) ||
+    qt4_prefix=
 if [ -z "$qt" ]; then
     if [ -n "$qt4_prefix" ]; then
         qt=4
@@ -56,17 +48,16 @@ if [ "$qt" = 4 ]; then
     if [ -z "$qt4_prefix" ]; then
         grep -v '^build-qt4-mingw: no Qt' "$qt4_log" >&2 || true
         rm -f "$qt4_log"
-        echo "test-windows: the Qt 4 DLL ($abi) was not built: no Qt 4.8 for MinGW ($abi) in" \
+        echo "test-windows: the Qt 4 DLL was not built: no Qt 4.8 for MinGW in" \
              "${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}; build it once with" \
-             "MF_WIN_ABI=$abi MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
+             "MF_QT4_SOURCE=<Qt 4.8 git directory, tree or archive> scripts/build-qt4-mingw.sh (README: The Windows DLL)"
         exit 0
     fi
-    preset=$preset4
+    preset=win
     qt_prefix=$qt4_prefix
     qt_args=(-DMF_QT4_PREFIX="$qt4_prefix")
-    if [ "$abi" = before-gcc4.7 ]; then
-        qt_args+=(-DMF_MINGW_SYSV_RUNTIME="$(./scripts/build-runtime-mingw-sysv.sh | tail -1)")
-    fi
+    old_prefix=$(MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query 2>/dev/null |
+                 tail -1) || old_prefix=
 fi
 rm -f "$qt4_log"
 
@@ -83,22 +74,57 @@ fi
 . scripts/setup-wine.sh
 mf_wine_env
 
-build=build/$preset
-cmake --preset "$preset" "${qt_args[@]}" -DMF_WINE_PREFIX="$WINEPREFIX" >/dev/null
-cmake --build --preset "$preset" -j "$MF_JOBS"
+# suite <preset> <cmake args...>: builds the preset's suite and runs it
+# under Wine; fails when a test does.
+suite() {
+    local preset=$1 status=0
+    shift
+    cmake --preset "$preset" "$@" -DMF_WINE_PREFIX="$WINEPREFIX" >/dev/null
+    cmake --build --preset "$preset" -j "$MF_JOBS" || return 1
+    # One server for the whole run instead of one per program; it ends a
+    # minute after the last one.
+    wineserver -p60 </dev/null >/dev/null 2>&1 || true   # fails when one runs already
+    # The round trips over the whole time range read the zone from Wine's
+    # registry a few hundred thousand times: they run after the rest, so that
+    # the timed cases do not share the machine with them.
+    local slow='Stamps.RoundTrip|TimeThreads'
+    ctest --preset "$preset" -j "$MF_JOBS" -E "$slow" || status=1
+    ctest --preset "$preset" -j "$MF_JOBS" -R "$slow" || status=1
+    return $status
+}
 
-# One server for the whole run instead of one per program; it ends a minute
-# after the last one.
-wineserver -p60 </dev/null >/dev/null 2>&1 || true   # fails when one runs already
-# The round trips over the whole time range read the zone from Wine's
-# registry a few hundred thousand times: they run after the rest, so that
-# the timed cases do not share the machine with them.
-slow='Stamps.RoundTrip|TimeThreads'
+# file_line <dll>: its path, size and SHA-256.
+file_line() {
+    echo "$1 ($(stat -c %s "$1") bytes, sha256 $(sha256sum "$1" | cut -c1-64))"
+}
+
 status=0
-ctest --preset "$preset" -j "$MF_JOBS" -E "$slow" || status=1
-ctest --preset "$preset" -j "$MF_JOBS" -R "$slow" || status=1
+build=build/$preset
+suite "$preset" "${qt_args[@]}" || status=1
 dll=$PWD/$build/src/MacroFunction.dll
 qt_dlls=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/.*DLL Name: \(Qt.*\.dll\)/\1/p' | tr '\n' ' ')
-echo "test-windows: tested $dll ($abi, Qt $qt from $qt_prefix; imports ${qt_dlls% })," \
-     "$([ "$status" = 0 ] && echo passed || echo FAILED)"
+lines=("test-windows: tested $(file_line "$dll") in $build, Qt $qt from $qt_prefix (imports ${qt_dlls% }): $([ "$status" = 0 ] && echo passed || echo FAILED)")
+
+# The same file under test programs, ports and a Qt 4.8 of the MinGW
+# conventions before GCC 4.7.
+if [ "$qt" = 4 ] && [ -n "${old_prefix:-}" ] && [ -f "$dll" ]; then
+    old=build/win-before-gcc47
+    old_status=0
+    runtime=$(./scripts/build-runtime-mingw-sysv.sh | tail -1)
+    suite win-before-gcc47 -DMF_QT4_PREFIX="$old_prefix" -DMF_MINGW_SYSV_RUNTIME="$runtime" \
+        -DMF_WIN_DLL="$dll" || old_status=1
+    # Every copy the programs load is the tested file, byte for byte.
+    want=$(sha256sum "$dll" | cut -c1-64)
+    while IFS= read -r copy; do
+        if [ "$(sha256sum "$copy" | cut -c1-64)" != "$want" ]; then
+            echo "test-windows: $copy is not $dll" >&2
+            old_status=1
+        fi
+    done < <(find "$old" -name MacroFunction.dll)
+    [ "$old_status" = 0 ] || status=1
+    lines+=("test-windows: tested $(file_line "$dll") in $old, Qt $qt from $old_prefix (MinGW before GCC 4.7): $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
+elif [ "$qt" = 4 ]; then
+    lines+=("test-windows: not tested under the MinGW conventions before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction} (MF_WIN_ABI=before-gcc4.7 MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh)")
+fi
+printf '%s\n' "${lines[@]}"
 exit $status

@@ -49,13 +49,14 @@ stage "Consumer project against the installed tree"
 stage "Debian package, unpacked into a scratch folder"
 ./scripts/check-package.sh build/package || failed+=(package)
 
-# The Windows DLL against Qt 4.8 when its build is in the cache; else against
-# Qt 5.15, which build-qt-mingw.sh builds from Debian's sources, so that the
-# Windows code is tested on every machine. test-windows.sh's last line names
-# the DLL it tested.
+# The Windows DLL against Qt 4.8 when its build is in the cache, its suite
+# also under test programs of the MinGW conventions before GCC 4.7 where that
+# Qt 4.8 is cached too; else against Qt 5.15, which build-qt-mingw.sh builds
+# from Debian's sources, so that the Windows code is tested on every machine.
+# test-windows.sh's last lines name the DLL file it tested in each build.
 if [ -x scripts/test-windows.sh ]; then
     if ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
-        stage "Windows DLL (Qt 4.8) under Wine"
+        stage "Windows DLL (Qt 4.8, both MinGW conventions) under Wine"
         MF_WIN_QT=4 ./scripts/test-windows.sh || failed+=(windows)
     else
         stage "Windows DLL (Qt 5.15: no Qt 4.8 for MinGW on this machine) under Wine"
@@ -64,25 +65,14 @@ if [ -x scripts/test-windows.sh ]; then
 fi
 
 # The reference host on Windows and the bundle it ships in are the Qt 4.8
-# build's; without it the stage says so and is left out.
+# build's (the demo runs also with a host of the older MinGW conventions
+# where that Qt is cached); without it the stage says so and is left out.
 if qt4=$(./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) && [ -n "$qt4" ]; then
     stage "Windows reference host under Wine: the demo and the bundle"
     ./scripts/demo-windows.sh || failed+=(windows-host)
 else
     stage "Windows reference host under Wine"
     echo "left out: no Qt 4.8 for MinGW (README: The Windows DLL)"
-fi
-
-# The DLL for hosts built with MinGW before GCC 4.7: its suite and the
-# reference host's demo on a Qt 4.8 built with those conventions.
-if MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
-    stage "Windows DLL for MinGW before GCC 4.7 under Wine"
-    MF_WIN_ABI=before-gcc4.7 ./scripts/test-windows.sh || failed+=(windows-before-gcc4.7)
-    stage "Windows reference host for MinGW before GCC 4.7 under Wine: the demo and the bundle"
-    MF_WIN_ABI=before-gcc4.7 ./scripts/demo-windows.sh || failed+=(windows-host-before-gcc4.7)
-else
-    stage "Windows DLL for MinGW before GCC 4.7 under Wine"
-    echo "left out: no Qt 4.8 for MinGW before GCC 4.7 (README: The Windows DLL)"
 fi
 
 if [ ${#failed[@]} -ne 0 ]; then

@@ -1,14 +1,20 @@
 #include "MacroFunction.h"
-#include "QextSerialPort.h"
+#include "serial/port_calls.h"
+
+#include <cstdint>
 
 namespace {
+
+using namespace mf::serial;
 
 constexpr int32_t kBadIndex = -1;
 constexpr int32_t kMissingPort = -2;
 
 // The most getFromCom stores in one call: the room its callers are told to
 // give. What is left stays in the port for the next call.
-constexpr qint64 kMaxDelivery = 65535;
+constexpr int64_t kMaxDelivery = 65535;
+// comClear's scratch room for each read of what it drops.
+constexpr int64_t kClearChunk = 4096;
 
 // The index is judged before the pointer it picks; the other pointer is
 // never read, so it may be null or stale.
@@ -20,8 +26,12 @@ QextSerialPort *selectPort(QextSerialPort *first, QextSerialPort *second, int32_
         return nullptr;
     }
     QextSerialPort *port = index == 0 ? first : second;
-    if (!port)
+    // A port whose Qt's conventions cannot be told is never called: it
+    // counts as missing.
+    if (!port || !portCanBeCalled(port)) {
         *failure = kMissingPort;
+        return nullptr;
+    }
     return port;
 }
 
@@ -32,13 +42,12 @@ extern "C" {
 int32_t comByteAvailable(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t portIndex)
 {
     int32_t failure = 0;
-    QextSerialBase *port = selectPort(firstPort, secondPort, portIndex, &failure);
+    QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
     if (!port)
         return failure;
-    // The non-const virtual: the driver's count, not QIODevice's buffer.
-    const qint64 count = port->bytesAvailable();
+    const int64_t count = portBytesAvailable(port);
     // Low 32 bits all set is the port's "cannot tell".
-    const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<quint64>(count)));
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(count)));
     return low == -1 ? 0 : low;
 }
 
@@ -52,8 +61,8 @@ int32_t sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t
     // One write, also of nothing; what the port took is its own business.
     // A port not open for writing would take nothing and make Qt print a
     // warning: it is left alone.
-    if (port->isWritable())
-        port->write(reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    if (portIsWritable(port))
+        portWrite(port, reinterpret_cast<const char *>(data), length > 0 ? length : 0);
     return 1;
 }
 
@@ -66,11 +75,11 @@ int32_t getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_
         return failure;
     // A port not open for reading has nothing to give, and Qt would print
     // a warning.
-    if (!port->isReadable())
+    if (!portIsReadable(port))
         return 0;
     // Straight into the caller's room, never more than it was told to give;
     // a port that fails gives -1, stored as nothing.
-    const qint64 stored = port->read(reinterpret_cast<char *>(destination), kMaxDelivery);
+    const int64_t stored = portRead(port, reinterpret_cast<char *>(destination), kMaxDelivery);
     return stored > 0 ? static_cast<int32_t>(stored) : 0;
 }
 
@@ -78,8 +87,12 @@ void comClear(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t por
 {
     int32_t failure = 0;
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
-    if (port && port->isReadable())
-        (void)port->readAll();
+    if (!port || !portIsReadable(port))
+        return;
+    // Read and dropped until the port gives nothing (0) or fails (-1).
+    char scratch[kClearChunk];
+    while (portRead(port, scratch, kClearChunk) > 0) {
+    }
 }
 
 } // extern "C"

@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +89,31 @@ TEST(SerialFakePort, CountComesFromTheNonConstOverload)
     EXPECT_EQ(comByteAvailable(&port, nullptr, 0), 5);
     port.pending.clear();
     EXPECT_EQ(comByteAvailable(nullptr, &port, 1), 0);
+}
+
+// The first calls of a process, from many threads at once: where the library
+// first works out how to call the host's ports, each still reaches its own.
+TEST(SerialFakePort, FirstCallsFromManyThreadsAtOnceEachCountTheirPort)
+{
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<FakePort>> ports;
+    for (int i = 0; i < kThreads; ++i)
+        ports.push_back(std::make_unique<FakePort>(QByteArray(i + 1, 'x')));
+    std::atomic<bool> go{false};
+    std::vector<int32_t> counts(kThreads, -99);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            const auto at = static_cast<size_t>(i);
+            counts[at] = comByteAvailable(ports[at].get(), nullptr, 0);
+        });
+    go = true;
+    for (std::thread &t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(counts[static_cast<size_t>(i)], i + 1) << "thread " << i;
 }
 
 TEST(SerialFakePort, CountTakesTheLowThirtyTwoBitsAndAFailureReadsAsNothing)

@@ -1,7 +1,9 @@
-// mfabi: tells a host integrator which Windows bundle of MacroFunction a Qt 4
-// host needs, from the host's QtCore4.dll. Prints one line; exits 0 for the
-// GCC 4.7-and-later bundle, 1 for the before-GCC 4.7 bundle, 2 when it
-// cannot tell.
+// mfabi: tells a host integrator which C++ conventions a Qt 4 host's
+// QtCore4.dll has, as MacroFunction.dll reads them from the loaded QtCore4.dll
+// before its first call on a port, and so whether the DLL serves the host's
+// serial ports. Prints one line; exits 0 for the GCC 4.7-and-later
+// conventions, 1 for those before GCC 4.7 (both served), 2 when it cannot
+// tell (the serial exports then leave the host's ports alone).
 #include "pe_image.h"
 #include "verdict.h"
 
@@ -23,9 +25,11 @@ void usage(std::FILE *to)
 {
     std::fprintf(to,
                  "usage: mfabi [-v] <the host's QtCore4.dll, or the folder that holds it>\n"
-                 "Prints which MacroFunction bundle the host needs. Exit status: 0 the\n"
-                 "gcc4.7-and-later bundle, 1 the before-gcc4.7 bundle, 2 cannot tell.\n"
-                 "-v also prints what each function's machine code showed.\n");
+                 "Prints the C++ conventions of the host's Qt and whether MacroFunction.dll\n"
+                 "serves its serial ports. Exit status: 0 MinGW GCC 4.7 and later, 1 MinGW\n"
+                 "before GCC 4.7 (both served), 2 cannot tell (the serial exports then\n"
+                 "give their missing-port results). -v also prints what each function's\n"
+                 "machine code showed.\n");
 }
 
 bool isDirectory(const std::string &path)
@@ -57,6 +61,13 @@ std::optional<std::vector<uint8_t>> readFile(const std::string &path, std::strin
     return bytes;
 }
 
+void cannotTell(const std::string &path, const std::string &reason)
+{
+    std::printf("%s: cannot tell: %s; MacroFunction.dll %s would leave the host's serial ports "
+                "alone\n",
+                path.c_str(), reason.c_str(), MFABI_VERSION);
+}
+
 int report(const std::string &path, const mfabi::Verdict &verdict, bool verbose)
 {
     if (verbose) {
@@ -64,18 +75,19 @@ int report(const std::string &path, const mfabi::Verdict &verdict, bool verbose)
             std::fprintf(stderr, "mfabi: %s\n", line.c_str());
     }
     using mfabi::Convention;
-    const std::string bundle = mfabi::bundleName(verdict.convention, MFABI_VERSION);
     switch (verdict.convention) {
     case Convention::Gcc47AndLater:
-        std::printf("%s: built by MinGW GCC 4.7 or later (this in %%ecx): use %s\n", path.c_str(),
-                    bundle.c_str());
+        std::printf("%s: built by MinGW GCC 4.7 or later (this in %%ecx, the callee pops): "
+                    "MacroFunction.dll %s serves it\n",
+                    path.c_str(), MFABI_VERSION);
         break;
     case Convention::BeforeGcc47:
-        std::printf("%s: built by MinGW before GCC 4.7 (this on the stack): use %s\n",
-                    path.c_str(), bundle.c_str());
+        std::printf("%s: built by MinGW before GCC 4.7 (this on the stack, the caller pops): "
+                    "MacroFunction.dll %s serves it\n",
+                    path.c_str(), MFABI_VERSION);
         break;
     case Convention::CannotTell:
-        std::printf("%s: cannot tell: %s\n", path.c_str(), verdict.reason.c_str());
+        cannotTell(path, verdict.reason);
         break;
     }
     return static_cast<int>(verdict.convention);
@@ -105,7 +117,7 @@ int main(int argc, char **argv)
     std::string error;
     auto bytes = readFile(path, error);
     if (!bytes) {
-        std::printf("%s: cannot tell: %s\n", path.c_str(), error.c_str());
+        cannotTell(path, error);
         return 2;
     }
     return report(path, mfabi::judge(mfabi::PeImage(std::move(*bytes))), verbose);

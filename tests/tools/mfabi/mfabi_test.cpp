@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -119,7 +121,7 @@ TEST_P(QtPrefix, QtCore4NamesTheBuildsConvention)
         GTEST_SKIP() << c.dll << " is absent (no such Qt 4 prefix on this machine)";
     const mfabi::Verdict v = judgeBytes(readBytes(c.dll));
     EXPECT_EQ(v.convention, c.expected) << v.reason;
-    EXPECT_EQ(v.evidence.size(), 3u);
+    EXPECT_EQ(v.evidence.size(), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
@@ -130,6 +132,43 @@ INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
                          [](const testing::TestParamInfo<PrefixCase> &param) {
                              return std::string(param.param.name);
                          });
+
+// A file laid out as the loader maps it: headers, then each section's raw
+// bytes at its address, the rest zero.
+std::vector<uint8_t> mapLikeTheLoader(const std::vector<uint8_t> &file)
+{
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16
+                                     | uint32_t{file[at + 3]} << 24);
+    };
+    const size_t pe = u32(0x3c);
+    const size_t sections = file[pe + 6] | file[pe + 7] << 8;
+    const size_t optional = pe + 24;
+    const size_t table = optional + (file[pe + 20] | file[pe + 21] << 8);
+    std::vector<uint8_t> image(u32(optional + 56), 0);
+    std::memcpy(image.data(), file.data(), u32(optional + 60));
+    for (size_t i = 0; i < sections; ++i) {
+        const size_t at = table + 40 * i;
+        const uint32_t rawSize = std::min(u32(at + 16), u32(at + 8));
+        std::memcpy(image.data() + u32(at + 12), file.data() + u32(at + 20), rawSize);
+    }
+    return image;
+}
+
+TEST(MappedImage, ReadsAsItsFileReads)
+{
+    SKIP_WITHOUT_BUILT_DLLS();
+    for (const char *folder : {"new-O2", "old-O2", "old-Os", "new-frame"}) {
+        const std::vector<uint8_t> file = readBytes(builtDll(folder));
+        ASSERT_GT(file.size(), 4096u) << folder;
+        const std::vector<uint8_t> image = mapLikeTheLoader(file);
+        const mfabi::Verdict fromFile = judgeBytes(file);
+        const mfabi::Verdict fromImage = mfabi::judge(mfabi::PeImage::mapped(image.data()));
+        EXPECT_NE(fromImage.convention, Convention::CannotTell) << folder << ": " << fromImage.reason;
+        EXPECT_EQ(fromImage.convention, fromFile.convention) << folder;
+        EXPECT_EQ(fromImage.evidence, fromFile.evidence) << folder;
+    }
+}
 
 // Entry code as compilers write it, one case per way of reaching this.
 TEST(FunctionScan, ThisSourceFromEntryCode)

@@ -37,6 +37,10 @@ protected:
 class __declspec(dllexport) QIODevice : public QObject {
 public:
     bool isOpen() const;
+    bool isReadable() const;
+    bool isWritable() const;
+    long long read(char *data, long long maxSize);
+    long long write(const char *data, long long size);
 };
 
 QThread *QObject::thread() const
@@ -54,4 +58,29 @@ bool MF_BLOCK_SIGNALS_CALL QObject::blockSignals(bool block)
 bool QIODevice::isOpen() const
 {
     return d_ptr->openMode != 0;
+}
+
+bool QIODevice::isReadable() const
+{
+    return (d_ptr->openMode & 1) != 0;
+}
+
+bool QIODevice::isWritable() const
+{
+    return (d_ptr->openMode & 2) != 0;
+}
+
+long long QIODevice::read(char *data, long long maxSize)
+{
+    if (maxSize <= 0 || !isReadable())
+        return -1;
+    data[0] = 0;
+    return 1;
+}
+
+long long QIODevice::write(const char *data, long long size)
+{
+    if (!isWritable())
+        return -1;
+    return data[0] == 0 ? 0 : size;
 }

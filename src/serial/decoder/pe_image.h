@@ -1,7 +1,8 @@
-// A 32-bit PE image read from its bytes: the section table and the export
-// directory, enough to find an exported function's code. Every offset read
-// from the file is checked against its size, so that a truncated or hostile
-// file gives an error and never a read past the buffer.
+// A 32-bit PE image read from its bytes, as a file holds them or as the
+// loader mapped them: the section table and the export directory, enough to
+// find an exported function's code. Every offset read from the image is
+// checked against its size, so that a truncated or hostile image gives an
+// error and never a read past the buffer.
 #ifndef MFABI_PE_IMAGE_H
 #define MFABI_PE_IMAGE_H
 
@@ -21,7 +22,7 @@ struct Section {
     uint32_t rawSize = 0;
 };
 
-// Bytes of the file from one offset to the end of their section's raw data.
+// Bytes of the image from one address to the end of their section.
 struct CodeView {
     const uint8_t *data = nullptr;
     size_t size = 0;
@@ -30,8 +31,17 @@ struct CodeView {
 
 class PeImage {
 public:
-    // Empty with error() set when the bytes are not a 32-bit x86 PE image.
+    // A file's bytes; empty with error() set when they are not a 32-bit x86
+    // PE image.
     explicit PeImage(std::vector<uint8_t> bytes);
+    // A module as the loader mapped it at base, which must stay loaded
+    // while the image is used: read in place, SizeOfImage bytes from base.
+    static PeImage mapped(const uint8_t *base);
+    // A file's image points into its own bytes: moved, never copied.
+    PeImage(const PeImage &) = delete;
+    PeImage &operator=(const PeImage &) = delete;
+    PeImage(PeImage &&) = default;
+    PeImage &operator=(PeImage &&) = default;
 
     bool valid() const { return error_.empty(); }
     const std::string &error() const { return error_; }
@@ -44,26 +54,34 @@ public:
     std::optional<CodeView> exportedCode(std::string_view name) const;
     // The DLL's own name as its export directory records it.
     std::optional<std::string_view> exportedDllName() const;
-    // The file's bytes from an address of the image to the end of its section.
+    // The bytes from an address of the image to the end of its section.
     std::optional<CodeView> codeAt(uint32_t rva) const;
 
 private:
+    PeImage(const uint8_t *base, size_t size);
+    void load();
+    void forgetTables();
     bool readHeaders();
     bool readSections(size_t at, unsigned count);
-    std::optional<size_t> fileOffset(uint32_t rva, uint32_t length) const;
+    std::optional<size_t> offsetOf(uint32_t rva, uint32_t length) const;
+    uint64_t extent(const Section &s) const;
     std::optional<uint32_t> exportRva(std::string_view name) const;
     std::optional<uint32_t> u32(size_t at) const;
     std::optional<uint16_t> u16(size_t at) const;
     std::optional<std::string_view> cString(uint32_t rva) const;
     bool fail(std::string message);
 
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> file_;
+    const uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
     std::vector<Section> sections_;
     std::string error_;
     uint32_t exportDirRva_ = 0;
     uint32_t exportDirSize_ = 0;
     uint16_t majorOs_ = 0;
     uint16_t majorSubsystem_ = 0;
+    uint32_t sizeOfImage_ = 0;
     bool isDll_ = false;
 };
 

@@ -11,14 +11,23 @@ namespace {
 struct Probe {
     const char *symbol;
     const char *name;
+    uint16_t thiscallPops = 0; // bytes of arguments a thiscall return pops
 };
 
-// Both read only a member of this: the first instruction shows where this is.
-constexpr Probe kThread{"_ZNK7QObject6threadEv", "QObject::thread() const"};
-constexpr Probe kIsOpen{"_ZNK9QIODevice6isOpenEv", "QIODevice::isOpen() const"};
-// One stack argument: thiscall pops it (ret $4), the older convention leaves
-// it to the caller (ret).
-constexpr Probe kBlockSignals{"_ZN7QObject12blockSignalsEb", "QObject::blockSignals(bool)"};
+// Each reads only a member of this: the first read shows where this is.
+constexpr Probe kThisProbes[] = {
+    {"_ZNK7QObject6threadEv", "QObject::thread() const"},
+    {"_ZNK9QIODevice6isOpenEv", "QIODevice::isOpen() const"},
+    {"_ZNK9QIODevice10isReadableEv", "QIODevice::isReadable() const"},
+    {"_ZNK9QIODevice10isWritableEv", "QIODevice::isWritable() const"},
+};
+// Each takes stack arguments: thiscall pops them (ret $n), the older
+// convention leaves them to the caller (ret).
+constexpr Probe kReturnProbes[] = {
+    {"_ZN7QObject12blockSignalsEb", "QObject::blockSignals(bool)", 4},
+    {"_ZN9QIODevice4readEPcx", "QIODevice::read(char *, qint64)", 12},
+    {"_ZN9QIODevice5writeEPKcx", "QIODevice::write(const char *, qint64)", 12},
+};
 // QObject::thread() const as MSVC names it.
 constexpr const char *kMsvcThread = "?thread@QObject@@QBEPAVQThread@@XZ";
 
@@ -64,9 +73,14 @@ Convention fromReturn(const CodeView &code, const Probe &probe, std::vector<std:
     }
     evidence.push_back(std::string(probe.name) + " ends in "
                        + (*popped ? "ret $" + std::to_string(*popped) : std::string("ret")));
-    if (*popped == 4)
+    if (*popped == probe.thiscallPops)
         return Convention::Gcc47AndLater;
     return *popped == 0 ? Convention::BeforeGcc47 : Convention::CannotTell;
+}
+
+std::string missing(const Probe &probe)
+{
+    return std::string("does not export ") + probe.name + " (" + probe.symbol + ")";
 }
 
 Verdict cannotTell(std::string reason, std::vector<std::string> evidence = {})
@@ -89,31 +103,28 @@ Verdict judge(const PeImage &image)
         return cannotTell("the DLL calls itself " + std::string(*dllName)
                           + ", not Qt 4's QtCore4.dll");
     if (image.exportedCode(kMsvcThread))
-        return cannotTell("exports MSVC's names: a Qt built with MSVC, which neither MinGW "
-                          "bundle serves");
-    std::vector<std::optional<CodeView>> code;
-    for (const Probe &probe : {kThread, kIsOpen, kBlockSignals}) {
-        code.push_back(image.exportedCode(probe.symbol));
-        if (!code.back())
-            return cannotTell(std::string("does not export ") + probe.name + " (" + probe.symbol
-                              + ")");
-    }
+        return cannotTell("exports MSVC's names: a Qt built with MSVC, whose C++ conventions "
+                          "MacroFunction.dll does not have");
     Verdict v;
-    const Convention found[] = {fromThis(image, *code[0], kThread, v.evidence),
-                                fromThis(image, *code[1], kIsOpen, v.evidence),
-                                fromReturn(*code[2], kBlockSignals, v.evidence)};
+    std::vector<Convention> found;
+    for (const Probe &probe : kThisProbes) {
+        const auto code = image.exportedCode(probe.symbol);
+        if (!code)
+            return cannotTell(missing(probe), std::move(v.evidence));
+        found.push_back(fromThis(image, *code, probe, v.evidence));
+    }
+    for (const Probe &probe : kReturnProbes) {
+        const auto code = image.exportedCode(probe.symbol);
+        if (!code)
+            return cannotTell(missing(probe), std::move(v.evidence));
+        found.push_back(fromReturn(*code, probe, v.evidence));
+    }
     for (const Convention c : found) {
         if (c != found[0] || c == Convention::CannotTell)
             return cannotTell("the machine code gives no consistent answer", std::move(v.evidence));
     }
     v.convention = found[0];
     return v;
-}
-
-std::string bundleName(Convention convention, const std::string &version)
-{
-    const char *tail = convention == Convention::BeforeGcc47 ? "before-gcc4.7" : "gcc4.7-and-later";
-    return "MacroFunction-" + version + "-win32-" + tail + ".zip";
 }
 
 } // namespace mfabi

@@ -1,5 +1,7 @@
-// Which C++ conventions a Qt 4 QtCore DLL was built with, from three of its
-// member functions, and so which MacroFunction bundle its host needs.
+// Which C++ conventions a Qt 4 QtCore DLL was built with, from the machine
+// code of seven of its member functions: where four take `this`, and what
+// the returns of three with stack arguments pop. The serial exports call the
+// host's ports with the conventions found, and with none when it cannot tell.
 #ifndef MFABI_VERDICT_H
 #define MFABI_VERDICT_H
 
@@ -23,10 +25,6 @@ struct Verdict {
 };
 
 Verdict judge(const PeImage &image);
-
-// The bundle's file name for a convention, e.g.
-// MacroFunction-1.0.0-win32-gcc4.7-and-later.zip.
-std::string bundleName(Convention convention, const std::string &version);
 
 } // namespace mfabi
 

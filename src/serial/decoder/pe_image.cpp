@@ -15,15 +15,44 @@ constexpr size_t kExportDirectorySize = 40;
 // Far more than any real DLL has; bounds the work on a hostile file.
 constexpr unsigned kMaxSections = 96;
 constexpr uint32_t kMaxExportNames = 1u << 20;
+// A mapped module's headers lie in its first page, which is always mapped.
+constexpr size_t kHeaderPage = 4096;
 
 } // namespace
 
-PeImage::PeImage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes))
+PeImage::PeImage(std::vector<uint8_t> bytes)
+    : file_(std::move(bytes)), data_(file_.data()), size_(file_.size())
 {
-    if (!readHeaders()) {
-        sections_.clear();
-        exportDirRva_ = exportDirSize_ = 0;
+    load();
+}
+
+PeImage::PeImage(const uint8_t *base, size_t size) : data_(base), size_(size), mapped_(true)
+{
+    load();
+}
+
+void PeImage::load()
+{
+    if (!readHeaders())
+        forgetTables();
+}
+
+void PeImage::forgetTables()
+{
+    sections_.clear();
+    exportDirRva_ = exportDirSize_ = 0;
+}
+
+PeImage PeImage::mapped(const uint8_t *base)
+{
+    PeImage headers(base, kHeaderPage);
+    if (headers.valid() && headers.sizeOfImage_ >= kHeaderPage)
+        return PeImage(base, headers.sizeOfImage_);
+    if (headers.valid()) {
+        headers.forgetTables();
+        headers.fail("implausible size of image");
     }
+    return headers;
 }
 
 bool PeImage::fail(std::string message)
@@ -34,24 +63,24 @@ bool PeImage::fail(std::string message)
 
 std::optional<uint16_t> PeImage::u16(size_t at) const
 {
-    if (at > bytes_.size() || bytes_.size() - at < 2)
+    if (at > size_ || size_ - at < 2)
         return std::nullopt;
-    return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+    return static_cast<uint16_t>(data_[at] | data_[at + 1] << 8);
 }
 
 std::optional<uint32_t> PeImage::u32(size_t at) const
 {
-    if (at > bytes_.size() || bytes_.size() - at < 4)
+    if (at > size_ || size_ - at < 4)
         return std::nullopt;
     uint32_t value = 0;
     for (size_t i = 4; i-- > 0;)
-        value = value << 8 | bytes_[at + i];
+        value = value << 8 | data_[at + i];
     return value;
 }
 
 bool PeImage::readHeaders()
 {
-    if (bytes_.size() < 64 || bytes_[0] != 'M' || bytes_[1] != 'Z')
+    if (size_ < 64 || data_[0] != 'M' || data_[1] != 'Z')
         return fail("not a Windows executable or DLL (no MZ header)");
     const size_t pe = *u32(0x3c);
     const auto signature = u32(pe);
@@ -74,11 +103,13 @@ bool PeImage::readHeaders()
         return fail("not a PE32 image (optional header)");
     const auto majorOs = u16(optional + 40);
     const auto majorSubsystem = u16(optional + 48);
+    const auto sizeOfImage = u32(optional + 56);
     const auto directoryCount = u32(optional + 92);
-    if (!majorOs || !majorSubsystem || !directoryCount)
+    if (!majorOs || !majorSubsystem || !sizeOfImage || !directoryCount)
         return fail("truncated optional header");
     majorOs_ = *majorOs;
     majorSubsystem_ = *majorSubsystem;
+    sizeOfImage_ = *sizeOfImage;
     if (*directoryCount >= 1 && *optionalSize >= 104) {
         const auto rva = u32(optional + 96);
         const auto size = u32(optional + 100);
@@ -106,16 +137,22 @@ bool PeImage::readSections(size_t at, unsigned count)
     return true;
 }
 
-std::optional<size_t> PeImage::fileOffset(uint32_t rva, uint32_t length) const
+// A file holds a section's raw bytes; the loader maps its virtual size.
+uint64_t PeImage::extent(const Section &s) const
+{
+    return mapped_ && s.virtualSize != 0 ? s.virtualSize : s.rawSize;
+}
+
+std::optional<size_t> PeImage::offsetOf(uint32_t rva, uint32_t length) const
 {
     for (const Section &s : sections_) {
         if (rva < s.virtualAddress)
             continue;
         const uint64_t into = rva - s.virtualAddress;
-        if (into + length > s.rawSize)
+        if (into + length > extent(s))
             continue;
-        const uint64_t offset = s.rawOffset + into;
-        if (offset + length > bytes_.size())
+        const uint64_t offset = mapped_ ? uint64_t{rva} : s.rawOffset + into;
+        if (offset + length > size_)
             return std::nullopt;
         return static_cast<size_t>(offset);
     }
@@ -124,29 +161,29 @@ std::optional<size_t> PeImage::fileOffset(uint32_t rva, uint32_t length) const
 
 std::optional<std::string_view> PeImage::cString(uint32_t rva) const
 {
-    const auto at = fileOffset(rva, 1);
+    const auto at = offsetOf(rva, 1);
     if (!at)
         return std::nullopt;
     size_t end = *at;
-    while (end < bytes_.size() && bytes_[end] != 0)
+    while (end < size_ && data_[end] != 0)
         ++end;
-    if (end == bytes_.size())
+    if (end == size_)
         return std::nullopt;
-    return std::string_view(reinterpret_cast<const char *>(bytes_.data() + *at), end - *at);
+    return std::string_view(reinterpret_cast<const char *>(data_ + *at), end - *at);
 }
 
 std::optional<uint32_t> PeImage::exportRva(std::string_view name) const
 {
     if (exportDirRva_ == 0)
         return std::nullopt;
-    const auto dir = fileOffset(exportDirRva_, kExportDirectorySize);
+    const auto dir = offsetOf(exportDirRva_, kExportDirectorySize);
     if (!dir)
         return std::nullopt;
     const uint32_t functionCount = *u32(*dir + 20);
     const uint32_t nameCount = *u32(*dir + 24);
-    const auto functions = fileOffset(*u32(*dir + 28), 4);
-    const auto names = fileOffset(*u32(*dir + 32), 4);
-    const auto ordinals = fileOffset(*u32(*dir + 36), 2);
+    const auto functions = offsetOf(*u32(*dir + 28), 4);
+    const auto names = offsetOf(*u32(*dir + 32), 4);
+    const auto ordinals = offsetOf(*u32(*dir + 36), 2);
     if (!functions || !names || !ordinals || nameCount > kMaxExportNames)
         return std::nullopt;
     for (uint32_t i = 0; i < nameCount; ++i) {
@@ -167,7 +204,7 @@ std::optional<std::string_view> PeImage::exportedDllName() const
 {
     if (exportDirRva_ == 0)
         return std::nullopt;
-    const auto dir = fileOffset(exportDirRva_, kExportDirectorySize);
+    const auto dir = offsetOf(exportDirRva_, kExportDirectorySize);
     if (!dir)
         return std::nullopt;
     return cString(*u32(*dir + 12));
@@ -176,13 +213,14 @@ std::optional<std::string_view> PeImage::exportedDllName() const
 std::optional<CodeView> PeImage::codeAt(uint32_t rva) const
 {
     for (const Section &s : sections_) {
-        if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize)
+        if (rva < s.virtualAddress || rva - s.virtualAddress >= extent(s))
             continue;
-        const uint64_t offset = uint64_t{s.rawOffset} + (rva - s.virtualAddress);
-        const uint64_t end = uint64_t{s.rawOffset} + s.rawSize;
-        if (end > bytes_.size())
+        const uint64_t start = mapped_ ? s.virtualAddress : s.rawOffset;
+        const uint64_t offset = start + (rva - s.virtualAddress);
+        const uint64_t end = start + extent(s);
+        if (end > size_)
             return std::nullopt;
-        return CodeView{bytes_.data() + offset, static_cast<size_t>(end - offset), rva};
+        return CodeView{data_ + offset, static_cast<size_t>(end - offset), rva};
     }
     return std::nullopt;
 }
