@@ -1,12 +1,11 @@
 #include "ethernet/client/resolve.h"
 #include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_thread.h"
 
 #include <QSemaphore>
 
 #include <atomic>
 #include <memory>
-#include <exception>
-#include <thread>
 
 namespace mf {
 
@@ -46,17 +45,13 @@ bool startLookup(const std::shared_ptr<Lookup> &lookup, Deadline deadline)
         return false;
     // The thread may outlast every call, and a host's unloading the library.
     pinLibrary();
-    try {
-        std::thread([lookup] {
+    if (startLibraryThread([lookup] {
             runLookup(lookup);
             lookupPlaces().release();
-        }).detach();
+        }))
         return true;
-    } catch (const std::exception &) {
-        // No thread, or no memory for one.
-        places.release();
-        return false;
-    }
+    places.release();
+    return false;
 }
 
 // Waits for the lookup's answer until the deadline.
