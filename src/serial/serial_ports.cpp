@@ -1,5 +1,6 @@
 #include "MacroFunction.h"
 #include "QextSerialPort.h"
+#include "frame/export_guard.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ int32_t comByteAvailable(QextSerialPort *firstPort, QextSerialPort *secondPort, 
     QextSerialBase *port = selectPort(firstPort, secondPort, portIndex, &failure);
     if (!port)
         return failure;
-    // The non-const virtual: the driver's count, not QIODevice's buffer.
-    const qint64 count = port->bytesAvailable();
+    // The non-const virtual: the driver's count, not QIODevice's buffer. A
+    // port that fails cannot tell.
+    const qint64 count = mf::guarded(qint64{-1}, [&] { return port->bytesAvailable(); });
     // Low 32 bits all set is the port's "cannot tell".
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<quint64>(count)));
     return low == -1 ? 0 : low;
@@ -52,8 +54,10 @@ int32_t sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t
     // One write, also of nothing; what the port took is its own business.
     // A port not open for writing would take nothing and make Qt print a
     // warning: it is left alone.
-    if (port->isWritable())
-        port->write(reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    mf::guarded([&] {
+        if (port->isWritable())
+            port->write(reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    });
     return 1;
 }
 
@@ -65,12 +69,12 @@ int32_t getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_
     if (!port)
         return failure;
     // A port not open for reading has nothing to give, and Qt would print
-    // a warning.
-    if (!port->isReadable())
-        return 0;
-    // Straight into the caller's room, never more than it was told to give;
-    // a port that fails gives -1, stored as nothing.
-    const qint64 stored = port->read(reinterpret_cast<char *>(destination), kMaxDelivery);
+    // a warning. Otherwise straight into the caller's room, never more than
+    // it was told to give; a port that fails gives -1, stored as nothing.
+    const qint64 stored = mf::guarded(qint64{-1}, [&] {
+        return port->isReadable() ? port->read(reinterpret_cast<char *>(destination), kMaxDelivery)
+                                  : qint64{0};
+    });
     return stored > 0 ? static_cast<int32_t>(stored) : 0;
 }
 
@@ -78,8 +82,11 @@ void comClear(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t por
 {
     int32_t failure = 0;
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
-    if (port && port->isReadable())
-        (void)port->readAll();
+    if (port)
+        mf::guarded([&] {
+            if (port->isReadable())
+                (void)port->readAll();
+        });
 }
 
 } // extern "C"
