@@ -9,8 +9,11 @@
 #include <atomic>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace mftest {
 namespace {
@@ -58,6 +61,48 @@ TEST_F(UnansweredConnection, ReplacedConnectionGivesUpOnAPeerThatTakesNothing)
         EXPECT_FALSE(deaf.waitEnded(seconds(9))) << "gave up before its 10 s";
         EXPECT_TRUE(deaf.waitEnded(seconds(20))) << "still waits for the peer";
         EXPECT_LT(steady_clock::now() - replaced, seconds(30));
+    });
+}
+
+// Sockets the process holds now.
+int socketsOpen()
+{
+    int n = 0;
+    if (DIR *fds = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(fds)) {
+            char target[64] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+                std::string(target).rfind("socket:", 0) == 0)
+                ++n;
+        }
+        closedir(fds);
+    }
+    return n;
+}
+
+// Peers that neither read nor end their side keep every replaced
+// connection waiting; beyond 32 the oldest is given up at once, not at the
+// courier's next round.
+TEST_F(UnansweredConnection, NoMoreThan32ReplacedConnectionsAreEverAlive)
+{
+    constexpr int kPeers = 40;
+    // The current connection beside the replaced ones.
+    constexpr int kMostAlive = 32 + 1;
+    const int before = socketsOpen();
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    runAsHost([&] {
+        int most = 0;
+        for (int i = 0; i < kPeers; ++i) {
+            peers.push_back(std::make_unique<RawPeer>());
+            ASSERT_EQ(InitEthernet("127.0.0.1", peers.back()->port()), 1);
+            peers.back()->accept();
+            ASSERT_EQ(write(QByteArray(100000, 'h')), 100000);
+            // Each peer holds a listener and the accepted socket.
+            most = std::max(most, socketsOpen() - before - 2 * (i + 1));
+        }
+        EXPECT_LE(most, kMostAlive) << "library sockets open at once";
+        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
     });
 }
 

@@ -1,0 +1,98 @@
+// A host that forks while the courier sends a backlog: the child starts
+// without the courier and without the lock held, its calls return, and the
+// parent's connection goes on. POSIX only: there is no fork on Windows.
+#include "client_support.h"
+#include "loopback_peer.h"
+#include "loopback_peers.h"
+#include "raw_peer.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+// The children start threads of their own (the courier, when the write is
+// held). ThreadSanitizer otherwise ends such a child at once.
+extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+
+namespace mftest {
+namespace {
+
+using namespace std::chrono;
+
+// The child's part: its calls, as its exit status.
+int childCalls(uint16_t echoPort)
+{
+    const uint8_t five[5] = {'c', 'h', 'i', 'l', 'd'};
+    if (writeEthernet(five, 5) != 5)
+        return 2;
+    if (InitEthernet("127.0.0.1", echoPort) != 1)
+        return 3;
+    if (write("mine") != 4 || readBytes(4) != QByteArray("mine"))
+        return 4;
+    return 0;
+}
+
+// The child's status, or -1 when it had not ended by the deadline (and was
+// killed).
+int waitForChild(pid_t child, milliseconds limit)
+{
+    const auto deadline = steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ClientFork : public QuietQt {};
+
+TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn)
+{
+    constexpr int kChildren = 50;
+    constexpr size_t kBacklog = 8u << 20;
+    RawPeer slow;
+    LoopbackPeers echo;
+    ASSERT_EQ(InitEthernet("127.0.0.1", slow.port()), 1);
+    slow.accept();
+    const QByteArray chunk(1 << 20, 'p');
+    for (size_t queued = 0; queued < kBacklog; queued += static_cast<size_t>(chunk.size()))
+        ASSERT_EQ(write(chunk), chunk.size());
+    std::atomic<size_t> taken{0};
+    // Slowly, so that the courier sends all the while the children come.
+    std::thread reader([&] {
+        const auto deadline = steady_clock::now() + seconds(60);
+        while (taken < kBacklog && steady_clock::now() < deadline) {
+            taken += slow.take(32 * 1024, seconds(1));
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    });
+
+    int hung = 0, failed = 0;
+    for (int i = 0; i < kChildren; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(childCalls(echo.port()));
+        const int status = waitForChild(child, seconds(20));
+        hung += status == -1;
+        failed += status > 0;
+    }
+    reader.join();
+    EXPECT_EQ(hung, 0) << "children that hung in their calls";
+    EXPECT_EQ(failed, 0) << "children whose calls failed";
+    EXPECT_GE(taken, kBacklog) << "the parent's backlog stopped at a fork";
+    EXPECT_FALSE(slow.waitEnded(milliseconds(0))) << "a child ended the parent's connection";
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+}
+
+} // namespace
+} // namespace mftest
