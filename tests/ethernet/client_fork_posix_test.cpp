@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -55,29 +56,29 @@ int waitForChild(pid_t child, milliseconds limit)
 
 class ClientFork : public QuietQt {};
 
+// A macro thread writes all the while, so the lock is often held when the
+// main thread forks; the peer reads at once, the rest goes by the courier.
 TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn)
 {
-    constexpr int kChildren = 50;
-    constexpr size_t kBacklog = 8u << 20;
-    RawPeer slow;
+    constexpr int kChildren = 300;
+    RawPeer peer;
     LoopbackPeers echo;
-    ASSERT_EQ(InitEthernet("127.0.0.1", slow.port()), 1);
-    slow.accept();
-    const QByteArray chunk(1 << 20, 'p');
-    for (size_t queued = 0; queued < kBacklog; queued += static_cast<size_t>(chunk.size()))
-        ASSERT_EQ(write(chunk), chunk.size());
-    std::atomic<size_t> taken{0};
-    // Slowly, so that the courier sends all the while the children come.
-    std::thread reader([&] {
-        const auto deadline = steady_clock::now() + seconds(60);
-        while (taken < kBacklog && steady_clock::now() < deadline) {
-            taken += slow.take(32 * 1024, seconds(1));
-            std::this_thread::sleep_for(milliseconds(1));
-        }
+    ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+    peer.accept();
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> accepted{0}, taken{0};
+    std::thread macro([&] {
+        const QByteArray chunk(64 * 1024, 'p');
+        while (!stop)
+            accepted += static_cast<size_t>(write(chunk));
     });
-
+    std::thread reader([&] {
+        while (!stop)
+            taken += peer.take(1 << 20, milliseconds(50));
+    });
     int hung = 0, failed = 0;
-    for (int i = 0; i < kChildren; ++i) {
+    // One child that hangs is enough to know.
+    for (int i = 0; i < kChildren && hung == 0; ++i) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
@@ -86,11 +87,15 @@ TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn
         hung += status == -1;
         failed += status > 0;
     }
+    stop = true;
+    macro.join();
     reader.join();
-    EXPECT_EQ(hung, 0) << "children that hung in their calls";
+    if (taken < accepted)
+        taken += peer.take(accepted - taken, seconds(30));
+    EXPECT_GE(taken, accepted) << "the parent's bytes stopped at a fork";
+    EXPECT_EQ(hung, 0) << "a child hung in its calls";
     EXPECT_EQ(failed, 0) << "children whose calls failed";
-    EXPECT_GE(taken, kBacklog) << "the parent's backlog stopped at a fork";
-    EXPECT_FALSE(slow.waitEnded(milliseconds(0))) << "a child ended the parent's connection";
+    EXPECT_FALSE(peer.waitEnded(milliseconds(0))) << "a child ended the parent's connection";
     EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
 }
 

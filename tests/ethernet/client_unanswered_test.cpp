@@ -9,11 +9,10 @@
 #include <atomic>
 #include <dirent.h>
 #include <fstream>
-#include <memory>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace mftest {
 namespace {
@@ -82,28 +81,33 @@ int socketsOpen()
 }
 
 // Peers that neither read nor end their side keep every replaced
-// connection waiting; beyond 32 the oldest is given up at once, not at the
-// courier's next round.
+// connection waiting: a listener that never accepts holds them all in its
+// queue. Beyond 32 the oldest is given up at once, not at the courier's next
+// round, also when the courier shares the one processor with the caller.
 TEST_F(UnansweredConnection, NoMoreThan32ReplacedConnectionsAreEverAlive)
 {
-    constexpr int kPeers = 40;
+    constexpr int kReplaces = 300;
     // The current connection beside the replaced ones.
     constexpr int kMostAlive = 32 + 1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    CPU_SET(static_cast<size_t>(cpu), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    uint16_t port = 0;
     const int before = socketsOpen();
-    std::vector<std::unique_ptr<RawPeer>> peers;
-    runAsHost([&] {
-        int most = 0;
-        for (int i = 0; i < kPeers; ++i) {
-            peers.push_back(std::make_unique<RawPeer>());
-            ASSERT_EQ(InitEthernet("127.0.0.1", peers.back()->port()), 1);
-            peers.back()->accept();
-            ASSERT_EQ(write(QByteArray(100000, 'h')), 100000);
-            // Each peer holds a listener and the accepted socket.
-            most = std::max(most, socketsOpen() - before - 2 * (i + 1));
-        }
-        EXPECT_LE(most, kMostAlive) << "library sockets open at once";
-        EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
-    });
+    const std::intptr_t listener = listenOnLoopback(kReplaces + 8, port);
+    ASSERT_GE(listener, 0);
+    int most = 0, connected = 0;
+    for (int i = 0; i < kReplaces; ++i) {
+        connected += InitEthernet("127.0.0.1", port);
+        most = std::max(most, socketsOpen() - before - 1);
+    }
+    EXPECT_EQ(connected, kReplaces);
+    EXPECT_LE(most, kMostAlive) << "library sockets open at once";
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+    closeSocket(listener);
 }
 
 // Context switches of every thread of the process so far.
