@@ -17,7 +17,10 @@
 
 // The children start threads of their own (the courier, when the write is
 // held). ThreadSanitizer otherwise ends such a child at once.
-extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
 
 namespace mftest {
 namespace {

@@ -309,13 +309,15 @@ void unfinishedStreamInside()
     ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
     deaf.accept();
     const QByteArray chunk(64 * 1024, 'u');
+    const uint16_t refusing = refusingPort();
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
     ASSERT_TRUE(limitAddressSpaceToWhatIsUsed(6u << 20));
+    // Until the room left is used up: more than the system's buffers hold.
     size_t accepted = 0;
-    for (int i = 0; i < 64; ++i)
-        accepted += write(chunk) == chunk.size() ? static_cast<size_t>(chunk.size()) : 0;
-    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+    while (accepted < 16u << 20 && write(chunk) == chunk.size())
+        accepted += static_cast<size_t>(chunk.size());
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusing), 0);
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
     bool ended = true;
