@@ -156,6 +156,7 @@ TEST_F(UnansweredConnection, AWriteBeyondTheBoundIsRefusedWholeAndSendsNothing)
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
         deaf.accept();
+        EXPECT_EQ(write(QByteArray((16 << 20) + 1, 'x')), 0) << "more than the bound at once";
         std::string expected;
         QByteArray chunk(1 << 20, '\0');
         int refused = -1;
