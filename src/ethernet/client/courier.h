@@ -5,7 +5,7 @@
 // for a bounded piece of work: a copy, or sends that do not block and offer
 // a bounded amount. It starts with the first backlog or replaced
 // connection and then waits on the system for as long as the process
-// lives, or until a fork, which the child does not inherit it across.
+// lives; a child after fork has none until it needs one.
 #ifndef MF_ETHERNET_CLIENT_COURIER_H
 #define MF_ETHERNET_CLIENT_COURIER_H
 

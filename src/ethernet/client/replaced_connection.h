@@ -46,7 +46,9 @@ public:
     void giveUp(Deadline now);
     // Ends it with what the system takes now, for want of a courier.
     void finishNow(Deadline now);
-    // In a child after fork: this process's descriptor closes, nothing else.
+    // In a child after fork, where the socket is the parent's to finish:
+    // this process's descriptor closes and nothing else happens, no
+    // transition of the parent's connection (no end, drop or reset).
     void forget();
 
 private:
