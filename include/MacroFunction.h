@@ -414,19 +414,20 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * after our end is closed. At most 32 replaced sockets are alive at once:
  * the InitEthernet that would make a 33rd gives the oldest up so itself. A
  * socket whose bytes cannot all be delivered (given up, or no courier
- * thread can be made) ends with a reset, never with a plain end. Result: 1 when connected, 0 otherwise (the
- * unconnected socket becomes the current one; 0 also when no memory is
- * left for a socket, which then leaves the current one in place). */
+ * thread can be made) ends with a reset, never with a plain end. Result: 1
+ * when connected, 0 otherwise (the unconnected socket becomes the current
+ * one; 0 also when no memory is left for a socket, which then leaves the
+ * current one in place). */
 MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 
 /* Sends length bytes of data (none for 0 or less): what the system takes at
  * once, the rest kept for the courier thread to send. Result: length as
  * passed; 0 when there is no socket, and 0, with none of the bytes sent,
  * when what the library holds unsent would exceed 16 MiB with them (a
- * single write of more than 16 MiB to a connected socket is always
- * refused) or no memory can be
- * had for them. Send failures, and a socket that is not connected, are not
- * reported. */
+ * single write of more than 16 MiB to a connection that still sends is
+ * always refused) or no memory can be had for them. Send failures, and a
+ * socket that is not connected, are not reported: such a socket takes any
+ * length and sends nothing. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
 
 /* Copies the received bytes, at most 65535 per call, into buffer; any more
