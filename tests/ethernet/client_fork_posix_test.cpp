@@ -57,12 +57,21 @@ int waitForChild(pid_t child, milliseconds limit)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForkSafeAllocator = false;
+#else
+constexpr bool kForkSafeAllocator = true;
+#endif
+
 class ClientFork : public QuietQt {};
 
 // A macro thread writes all the while, so the lock is often held when the
 // main thread forks; the peer reads at once, the rest goes by the courier.
 TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn)
 {
+    if (!kForkSafeAllocator)
+        GTEST_SKIP() << "AddressSanitizer's allocator takes no lock around fork: a child may "
+                        "hang in malloc whatever the library does";
     constexpr int kChildren = 300;
     RawPeer peer;
     LoopbackPeers echo;
