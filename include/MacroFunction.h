@@ -75,9 +75,10 @@
  * replaced connections (the parent's to send and finish). The socket is the
  * parent's too: what either process writes goes out in between the other's
  * bytes, and either takes what arrives. A child may use the connection when
- * the parent no longer does, or replace it with InitEthernet, which in the
- * child only closes its own descriptor and leaves the parent's connection
- * as it was. Lookup threads do not come along either.
+ * the parent no longer does, or replace it with InitEthernet: in the child
+ * that sends what the child wrote on it and then only closes the child's
+ * descriptor, leaving the parent's connection as it was. Lookup threads do
+ * not come along either.
  *
  * Unloading
  * ---------

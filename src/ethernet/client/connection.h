@@ -68,8 +68,8 @@ public:
     void dropArrived() const;
 
     // In a child after fork: the socket is the parent's too. What is held
-    // is the parent's to send, and replacing the connection only closes
-    // this process's descriptor.
+    // is the parent's to send; replaced, the connection sends what this
+    // process wrote on it and then only closes its descriptor.
     void inherit();
     bool inherited() const { return inherited_; }
 

@@ -51,8 +51,9 @@ void Courier::retire(Connection *connection)
     const std::lock_guard<std::mutex> guard(lock_);
     if (backlogged_ == connection)
         backlogged_ = nullptr;
-    // Nothing to finish, or not ours to finish: only the descriptor closes.
-    if (!connection->connected() || connection->inherited())
+    // Nothing to finish: only the descriptor closes. An inherited socket
+    // has only what this process wrote on it to finish.
+    if (!connection->connected() || (connection->inherited() && connection->held() == 0))
         return;
     ReplacedConnection replaced(std::move(owned), Clock::now());
     if (!replaced.finished())

@@ -17,7 +17,9 @@ Watch ReplacedConnection::watch() const
 {
     if (finished())
         return Watch{};
-    return Watch{connection_->descriptor(), !peerEnded_, state_ == State::Sending};
+    // What arrives on an inherited socket is the parent's to take.
+    return Watch{connection_->descriptor(), !peerEnded_ && !connection_->inherited(),
+                 state_ == State::Sending};
 }
 
 // What arrives is nobody's now and is dropped: a peer that waits to send
@@ -27,7 +29,7 @@ void ReplacedConnection::step(bool readable, bool writable, Deadline now)
 {
     if (finished())
         return;
-    if (readable && !peerEnded_)
+    if (readable && !peerEnded_ && !connection_->inherited())
         peerEnded_ = !connection_->drop(Connection::kPerHold);
     if (state_ == State::Sending && writable && connection_->push(Connection::kPerHold) > 0)
         giveUpAt_ = now + kGiveUp;
@@ -76,15 +78,21 @@ void ReplacedConnection::enter(State next, Deadline now)
     case State::Sending:
         break;
     case State::Draining:
+        // An inherited socket's end, and what arrives on it, are the
+        // parent's: once our bytes are sent it is done.
+        if (connection_->inherited())
+            return enter(State::Done, now);
         connection_->shut();
         giveUpAt_ = now + kGiveUp;
         break;
     case State::Done:
-        connection_->dropArrived();
+        if (!connection_->inherited())
+            connection_->dropArrived();
         connection_.reset();
         break;
     case State::Reset:
-        connection_->resetAtClose();
+        if (!connection_->inherited())
+            connection_->resetAtClose();
         connection_.reset();
         break;
     }

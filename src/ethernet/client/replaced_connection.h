@@ -9,7 +9,10 @@
 //
 // A broken connection, or one that can no longer be finished, is Reset:
 // its peer sees a reset, never an end that looks complete. Done and Reset
-// have closed the socket. All its transitions are in enter().
+// have closed the socket. A socket a child inherited is the parent's to
+// end: the child's connection is Done once its own bytes are sent, and
+// neither ends, drains nor resets the socket. All its transitions are in
+// enter().
 #ifndef MF_ETHERNET_CLIENT_REPLACED_CONNECTION_H
 #define MF_ETHERNET_CLIENT_REPLACED_CONNECTION_H
 
