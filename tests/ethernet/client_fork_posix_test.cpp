@@ -111,5 +111,43 @@ TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn
     EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
 }
 
+// The backlog stays the parent's to send, once; what the child writes on
+// the socket they share is the child's, and replacing the connection in the
+// child still sends it and ends nothing.
+TEST_F(ClientFork, EachProcessSendsOnlyWhatItWroteAndTheChildEndsNothing)
+{
+    if (!kForkSafeAllocator)
+        GTEST_SKIP() << "AddressSanitizer's allocator takes no lock around fork";
+    RawPeer peer;
+    ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+    peer.accept();
+    size_t accepted = 0;
+    for (int i = 0; i < 8; ++i)
+        accepted += static_cast<size_t>(write(QByteArray(1 << 20, 'p')));
+    const uint16_t refusing = refusingPort();
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(release[1]);
+        const bool wrote = write("child") == 5;
+        const bool replaced = InitEthernet("127.0.0.1", refusing) == 0;
+        // Alive, and its courier with it, until the parent has its bytes.
+        char end = 0;
+        (void)!read(release[0], &end, 1);
+        _exit(wrote && replaced ? 0 : 1);
+    }
+    close(release[0]);
+    const size_t got = peer.take(accepted + 5, seconds(30));
+    bool ended = true;
+    const std::string more = peer.readToEnd(milliseconds(200), ended);
+    close(release[1]);
+    EXPECT_EQ(waitForChild(child, seconds(20)), 0);
+    EXPECT_EQ(got + more.size(), accepted + 5) << "bytes doubled or lost";
+    EXPECT_FALSE(ended) << "the child ended the parent's connection";
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusing), 0);
+}
+
 } // namespace
 } // namespace mftest
