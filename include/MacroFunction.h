@@ -23,9 +23,9 @@
  * - Arguments are trusted: pointers are tested for null only where a comment
  *   says so, and lengths are never compared with buffer sizes.
  * - Failures are reported by results alone. Nothing is logged or stored,
- *   and the library raises no exception of its own; where a comment says
- *   so, one raised beneath an export (memory running out) becomes its
- *   failure result.
+ *   and no exception leaves an export: one raised within (no memory, a
+ *   port object that throws) gives the export's failure result, and an
+ *   export without a result then leaves undone what it had not done yet.
  * - The header compiles as C (C99 on) and as C++ (C++98 on); only C++ sees
  *   the MacroFunction class. Each export has a pointer type MF_<name>_FN
  *   for hosts that resolve the exports by name (at the end).
@@ -70,7 +70,22 @@
  * - one thread for each host name that InitEthernet looks up, at most 4
  *   alive at once; each ends when the system's lookup does.
  * The courier and the client calls share a lock that either holds only
- * while it copies bytes or hands them to sends that do not block.
+ * while it copies bytes or hands a bounded amount to sends that do not
+ * block. Both kinds of thread start with every signal blocked: a signal
+ * meant for the host goes to one of the host's threads.
+ *
+ * Fork
+ * ----
+ * The lock is taken around a fork, so a child never finds it held. The
+ * child starts as after load with the current connection: no courier (one
+ * starts when the child needs it), none of the backlog and none of the
+ * replaced connections (the parent's to send and finish). The socket is the
+ * parent's too: what either process writes goes out in between the other's
+ * bytes, and either takes what arrives. A child may use the connection when
+ * the parent no longer does, or replace it with InitEthernet: in the child
+ * that sends what the child wrote on it and then only closes the child's
+ * descriptor, leaving the parent's connection as it was. Lookup threads do
+ * not come along either.
  *
  * Unloading
  * ---------
@@ -433,19 +448,23 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * its peer still sends, and closes once the peer has ended its side too,
  * so that the old peer gets every byte and then the end. A peer that has
  * taken nothing for 10 s is reset; one that has not ended its side 10 s
- * after our end is closed. More than 32 replaced sockets at once: the
- * oldest is given up so. Result: 1 when connected, 0 otherwise (the
- * unconnected socket becomes the current one; 0 also when no memory is
- * left for a socket, which then leaves the current one in place). */
+ * after our end is closed. At most 32 replaced sockets are alive at once:
+ * the InitEthernet that would make a 33rd gives the oldest up so itself. A
+ * socket whose bytes cannot all be delivered (given up, or no courier
+ * thread can be made) ends with a reset, never with a plain end. Result: 1
+ * when connected, 0 otherwise (the unconnected socket becomes the current
+ * one; 0 also when no memory is left for a socket, which then leaves the
+ * current one in place). */
 MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 
 /* Sends length bytes of data (none for 0 or less): what the system takes at
  * once, the rest kept for the courier thread to send. Result: length as
  * passed; 0 when there is no socket, and 0, with none of the bytes sent,
  * when what the library holds unsent would exceed 16 MiB with them (a
- * single write of more than 16 MiB is always refused) or no memory can be
- * had for them. Send failures, and a socket that is not connected, are not
- * reported. */
+ * single write of more than 16 MiB to a connection that still sends is
+ * always refused) or no memory can be had for them. Send failures, and a
+ * socket that is not connected, are not reported: such a socket takes any
+ * length and sends nothing. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
 
 /* Copies the received bytes, at most 65535 per call, into buffer; any more
@@ -454,7 +473,8 @@ MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);
  * Result: bytes copied (0: buffer untouched); -1 when there is no socket. */
 MF_EXPORT int32_t MF_CALL readEthernet(uint8_t *buffer);
 
-/* Discards the received bytes. Result: 1; 0 when there is no socket. */
+/* Discards the bytes received by the start of the call; bytes that arrive
+ * during it stay. Result: 1; 0 when there is no socket. */
 MF_EXPORT int32_t MF_CALL ClearEthernet(void);
 
 /* Received bytes waiting; -1 when there is no socket. */

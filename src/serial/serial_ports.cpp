@@ -1,4 +1,5 @@
 #include "MacroFunction.h"
+#include "frame/export_guard.h"
 #include "serial/port_calls.h"
 
 #include <cstdint>
@@ -45,7 +46,8 @@ int32_t comByteAvailable(QextSerialPort *firstPort, QextSerialPort *secondPort, 
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
     if (!port)
         return failure;
-    const int64_t count = portBytesAvailable(port);
+    // A port that fails cannot tell.
+    const int64_t count = mf::guarded(int64_t{-1}, [&] { return portBytesAvailable(port); });
     // Low 32 bits all set is the port's "cannot tell".
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(count)));
     return low == -1 ? 0 : low;
@@ -61,8 +63,10 @@ int32_t sendToCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t
     // One write, also of nothing; what the port took is its own business.
     // A port not open for writing would take nothing and make Qt print a
     // warning: it is left alone.
-    if (portIsWritable(port))
-        portWrite(port, reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    mf::guarded([&] {
+        if (portIsWritable(port))
+            portWrite(port, reinterpret_cast<const char *>(data), length > 0 ? length : 0);
+    });
     return 1;
 }
 
@@ -74,12 +78,13 @@ int32_t getFromCom(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_
     if (!port)
         return failure;
     // A port not open for reading has nothing to give, and Qt would print
-    // a warning.
-    if (!portIsReadable(port))
-        return 0;
-    // Straight into the caller's room, never more than it was told to give;
-    // a port that fails gives -1, stored as nothing.
-    const int64_t stored = portRead(port, reinterpret_cast<char *>(destination), kMaxDelivery);
+    // a warning. Otherwise straight into the caller's room, never more than
+    // it was told to give; a port that fails gives -1, stored as nothing.
+    const int64_t stored = mf::guarded(int64_t{-1}, [&] {
+        return portIsReadable(port)
+            ? portRead(port, reinterpret_cast<char *>(destination), kMaxDelivery)
+            : int64_t{0};
+    });
     return stored > 0 ? static_cast<int32_t>(stored) : 0;
 }
 
@@ -87,12 +92,16 @@ void comClear(QextSerialPort *firstPort, QextSerialPort *secondPort, int32_t por
 {
     int32_t failure = 0;
     QextSerialPort *port = selectPort(firstPort, secondPort, portIndex, &failure);
-    if (!port || !portIsReadable(port))
+    if (!port)
         return;
     // Read and dropped until the port gives nothing (0) or fails (-1).
-    char scratch[kClearChunk];
-    while (portRead(port, scratch, kClearChunk) > 0) {
-    }
+    mf::guarded([&] {
+        if (!portIsReadable(port))
+            return;
+        char scratch[kClearChunk];
+        while (portRead(port, scratch, kClearChunk) > 0) {
+        }
+    });
 }
 
 } // extern "C"

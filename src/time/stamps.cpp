@@ -1,16 +1,15 @@
 #include "MacroFunction.h"
-#include "frame/export_boundary.h"
+#include "frame/export_guard.h"
 #include "time/calendar.h"
 #include "time/local_clock.h"
 #include "time/present.h"
 
-// Reading the zone may allocate; the fields are stored only once it is read.
 extern "C" {
 
 void GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
              int32_t *hour, int32_t *minute, int32_t *second)
 {
-    mf::withoutThrowing([&] {
+    mf::guarded([&] {
         const mf::ZoneReading zone = mf::readLocalZone();
         mf::storeFields(mf::localFieldsAt(*zone, int64_t{stamp}), year, month, day, hour, minute,
                         second);
@@ -20,9 +19,8 @@ void GetTime(uint32_t stamp, int32_t *year, int32_t *month, int32_t *day,
 uint32_t MakeTime(int32_t year, int32_t month, int32_t day,
                   int32_t hour, int32_t minute, int32_t second)
 {
-    return mf::resultOr(mf::kNoStamp, [&] {
-        return mf::stampOfFields({year, month, day, hour, minute, second});
-    });
+    return mf::guarded(mf::kNoStamp,
+                       [&] { return mf::stampOfFields({year, month, day, hour, minute, second}); });
 }
 
 uint32_t CurrentTime(void) { return mf::stampOfSeconds(mf::presentUtcSecond()); }

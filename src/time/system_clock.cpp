@@ -1,5 +1,5 @@
 #include "MacroFunction.h"
-#include "frame/export_boundary.h"
+#include "frame/export_guard.h"
 #include "time/calendar.h"
 #include "time/local_clock.h"
 #include "time/present.h"
@@ -16,7 +16,7 @@ extern "C" {
 void GETSYSTIME(int32_t *year, int32_t *month, int32_t *day,
                 int32_t *hour, int32_t *minute, int32_t *second)
 {
-    mf::withoutThrowing([&] {
+    mf::guarded([&] {
         const int64_t now = mf::presentUtcSecond();
         const mf::ZoneReading zone = mf::readLocalZone();
         mf::storeFields(mf::localFieldsAt(*zone, now), year, month, day, hour, minute, second);
@@ -28,7 +28,7 @@ int32_t SETSYSTIME(int32_t year, int32_t month, int32_t day,
 {
     const mf::ClockFields fields{low16(year), low16(month), low16(day),
                                  low16(hour), low16(minute), low16(second)};
-    return mf::resultOr(0, [&] { return mf::setLocalClock(fields) ? 1 : 0; });
+    return mf::guarded(int32_t{0}, [&] { return mf::setLocalClock(fields) ? 1 : 0; });
 }
 
 } // extern "C"

@@ -77,6 +77,9 @@ TEST_F(ClientConnection, RefusedConnectionLeavesAnUnconnectedSocket)
         EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
         const uint8_t five[5] = {1, 2, 3, 4, 5};
         EXPECT_EQ(writeEthernet(five, 5), 5);
+        // Nothing is held for a socket that sends nothing: no bound to pass.
+        const QByteArray beyondTheBound((16 << 20) + 1, 'b');
+        EXPECT_EQ(write(beyondTheBound), beyondTheBound.size());
         uint8_t buffer[2] = {0xEE, 0xEE};
         EXPECT_EQ(readEthernet(buffer), 0);
         EXPECT_EQ(buffer[0], 0xEE);

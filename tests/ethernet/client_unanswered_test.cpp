@@ -9,8 +9,10 @@
 #include <atomic>
 #include <dirent.h>
 #include <fstream>
+#include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace mftest {
 namespace {
@@ -61,6 +63,53 @@ TEST_F(UnansweredConnection, ReplacedConnectionGivesUpOnAPeerThatTakesNothing)
     });
 }
 
+// Sockets the process holds now.
+int socketsOpen()
+{
+    int n = 0;
+    if (DIR *fds = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(fds)) {
+            char target[64] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+                std::string(target).rfind("socket:", 0) == 0)
+                ++n;
+        }
+        closedir(fds);
+    }
+    return n;
+}
+
+// Peers that neither read nor end their side keep every replaced
+// connection waiting: a listener that never accepts holds them all in its
+// queue. Beyond 32 the oldest is given up at once, not at the courier's next
+// round, also when the courier shares the one processor with the caller.
+TEST_F(UnansweredConnection, NoMoreThan32ReplacedConnectionsAreEverAlive)
+{
+    constexpr int kReplaces = 300;
+    // The current connection beside the replaced ones.
+    constexpr int kMostAlive = 32 + 1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    CPU_SET(static_cast<size_t>(cpu), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    uint16_t port = 0;
+    const int before = socketsOpen();
+    const std::intptr_t listener = listenOnLoopback(kReplaces + 8, port);
+    ASSERT_GE(listener, 0);
+    int most = 0, connected = 0;
+    for (int i = 0; i < kReplaces; ++i) {
+        connected += InitEthernet("127.0.0.1", port);
+        most = std::max(most, socketsOpen() - before - 1);
+    }
+    EXPECT_EQ(connected, kReplaces);
+    EXPECT_LE(most, kMostAlive) << "library sockets open at once";
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
+    closeSocket(listener);
+}
+
 // Context switches of every thread of the process so far.
 long contextSwitches()
 {
@@ -107,6 +156,7 @@ TEST_F(UnansweredConnection, AWriteBeyondTheBoundIsRefusedWholeAndSendsNothing)
     runAsHost([&] {
         ASSERT_EQ(InitEthernet("127.0.0.1", deaf.port()), 1);
         deaf.accept();
+        EXPECT_EQ(write(QByteArray((16 << 20) + 1, 'x')), 0) << "more than the bound at once";
         std::string expected;
         QByteArray chunk(1 << 20, '\0');
         int refused = -1;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -32,10 +34,17 @@ public:
     bool countFails = false;
     qint64 brokenCount = -1;
     bool readFails = false;
+    // Every transfer throws, as a host's port out of memory does.
+    bool throws = false;
     std::vector<qint64> readSizes, writeSizes;
     QByteArray written;
 
-    qint64 bytesAvailable() override { return countFails ? brokenCount : pending.size(); }
+    qint64 bytesAvailable() override
+    {
+        if (throws)
+            throw std::bad_alloc();
+        return countFails ? brokenCount : pending.size();
+    }
     // What a library calling the wrong overload would get.
     qint64 bytesAvailable() const override { return 31337; }
 
@@ -60,6 +69,8 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         readSizes.push_back(maxSize);
+        if (throws)
+            throw std::bad_alloc();
         if (readFails)
             return -1;
         const auto n = static_cast<ByteCount>(std::min<qint64>(maxSize, pending.size()));
@@ -70,6 +81,8 @@ protected:
     qint64 writeData(const char *data, qint64 size) override
     {
         writeSizes.push_back(size);
+        if (throws)
+            throw std::runtime_error("port gone");
         written.append(data, static_cast<ByteCount>(size));
         return size;
     }
@@ -183,6 +196,21 @@ TEST(SerialFakePort, SendIsOneWriteOfLengthBytes)
     EXPECT_EQ(sendToCom(&port, nullptr, 0, frame, 0), 1);
     EXPECT_EQ(port.writeSizes, (std::vector<qint64>{8, 0, 0}));
     EXPECT_EQ(port.written, QByteArray(reinterpret_cast<const char *>(frame), 8));
+}
+
+// An exception from the port ends in the export: the host gets the result
+// of a port that failed.
+TEST(SerialFakePort, APortThatThrowsGivesAFailureAndNoException)
+{
+    FakePort port(QByteArray("abc"));
+    port.throws = true;
+    const uint8_t byte = 0x55;
+    std::vector<uint8_t> room(8, 0xEE);
+    EXPECT_EQ(comByteAvailable(&port, nullptr, 0), 0);
+    EXPECT_EQ(sendToCom(&port, nullptr, 0, &byte, 1), 1);
+    EXPECT_EQ(getFromCom(&port, nullptr, 0, room.data()), 0);
+    comClear(&port, nullptr, 0);
+    EXPECT_EQ(room, std::vector<uint8_t>(8, 0xEE));
 }
 
 // Qt prints a warning for a read or write on a device not open for it; the

@@ -1,5 +1,7 @@
 #include "ethernet/client/connection.h"
 
+#include <algorithm>
+
 namespace mf {
 
 Connection *clientSocket = nullptr;
@@ -10,11 +12,29 @@ Connection::~Connection()
         closeNative(descriptor_);
 }
 
-int64_t Connection::sendUnsent()
+Connection::Written Connection::write(const char *data, int64_t n, int64_t room)
+{
+    // Not connected, or broken: taken, and nothing is sent.
+    if (!sends())
+        return Written::Sent;
+    // Room first: a write that cannot be held sends nothing.
+    if (n > room || !unsent_.reserve(n))
+        return Written::Refused;
+    // Bytes go after those still held, never past them.
+    const int64_t sent = unsent_.empty() ? sendNow(data, n) : 0;
+    if (sent == n || broken_) {
+        unsent_.releaseRoom();
+        return Written::Sent;
+    }
+    unsent_.append(data + sent, n - sent);
+    return Written::Held;
+}
+
+int64_t Connection::push(int64_t budget)
 {
     int64_t total = 0;
-    while (!unsent_.empty() && !sendingBroken_) {
-        const int64_t sent = sendDirect(unsent_.front(), unsent_.frontSize());
+    while (!unsent_.empty() && !broken_ && total < budget) {
+        const int64_t sent = sendNow(unsent_.front(), std::min(unsent_.frontSize(), budget - total));
         if (sent <= 0)
             break;
         unsent_.dropFront(sent);
@@ -23,22 +43,33 @@ int64_t Connection::sendUnsent()
     return total;
 }
 
-int64_t Connection::sendDirect(const char *data, int64_t n)
+int64_t Connection::sendNow(const char *data, int64_t n)
 {
-    if (!connected() || sendingBroken_)
+    if (!sends())
         return 0;
     const int64_t sent = sendSome(descriptor_, data, n);
     if (sent >= 0)
         return sent;
-    breakSending();
+    broken_ = true;
+    unsent_.clear();
     return 0;
 }
 
-bool Connection::dropReceived(int64_t limit)
+int64_t Connection::receive(char *data, int64_t n) const
+{
+    return connected() ? receiveSome(descriptor_, data, n) : 0;
+}
+
+int64_t Connection::waiting() const
+{
+    return connected() ? bytesWaiting(descriptor_) : 0;
+}
+
+bool Connection::drop(int64_t limit) const
 {
     char scrap[16 * 1024];
     while (limit > 0) {
-        const int64_t got = receiveSome(descriptor_, scrap, sizeof scrap);
+        const int64_t got = receiveSome(descriptor_, scrap, std::min<int64_t>(limit, sizeof scrap));
         if (got < 0)
             return false;
         if (got == 0)
@@ -48,9 +79,15 @@ bool Connection::dropReceived(int64_t limit)
     return true;
 }
 
-void Connection::breakSending()
+void Connection::dropArrived() const
 {
-    sendingBroken_ = true;
+    if (connected())
+        drop(waiting());
+}
+
+void Connection::inherit()
+{
+    inherited_ = true;
     unsent_.clear();
 }
 

@@ -9,11 +9,24 @@
 namespace mf {
 
 // One TCP connection on a system socket: received bytes wait in the
-// system's own buffer until a call takes them; bytes that writeEthernet
-// accepted and the system has not taken yet wait in unsent_. A connection
-// that never connected has no descriptor and sends and receives nothing.
+// system's own buffer until a call takes them; bytes that a write gave and
+// the system has not taken yet are held here. A connection that never
+// connected has no descriptor and sends and receives nothing.
 class Connection {
 public:
+    // No limit on what a push offers.
+    static constexpr int64_t kAll = INT64_MAX;
+    // What one hold of the courier's lock offers, or takes in and drops,
+    // of one connection at most: a peer that reads fast must not keep the
+    // lock from the calls, and InitEthernet from its 100 ms.
+    static constexpr int64_t kPerHold = 256 * 1024;
+
+    enum class Written {
+        Refused, // nothing sent: no room within the bound, or no memory
+        Sent,    // all with the system, or dropped by a connection that sends no more
+        Held,    // the rest held for a later push
+    };
+
     Connection() = default;
     ~Connection();
     Connection(const Connection &) = delete;
@@ -23,32 +36,50 @@ public:
     void adopt(NativeSocket descriptor) { descriptor_ = descriptor; }
     NativeSocket descriptor() const { return descriptor_; }
     bool connected() const { return descriptor_ != kNoSocket; }
+    // Connected and no send has found it broken: bytes still go out.
+    bool sends() const { return connected() && !broken_; }
+    bool broken() const { return broken_; }
 
-    // True once a send found the connection broken: nothing more is sent.
-    bool sendingBroken() const { return sendingBroken_; }
+    // Bytes held for a later push.
+    int64_t held() const { return unsent_.size(); }
 
-    // What writeEthernet accepted and the system has not taken yet.
-    UnsentBytes &unsent() { return unsent_; }
-    const UnsentBytes &unsent() const { return unsent_; }
+    // Sends n bytes (n > 0) after those held: what the system takes now,
+    // the rest held. Refused when more than room bytes might have to be
+    // held or no memory can be had for them.
+    Written write(const char *data, int64_t n, int64_t room);
+    // Offers the system up to budget of the held bytes. Result: bytes taken.
+    int64_t push(int64_t budget);
+    // Takes no more writes: the room kept for the next one goes.
+    void endWrites() { unsent_.releaseRoom(false); }
+    // Ends the sending direction: the peer reads what was sent, then the end.
+    void shut() { shutSending(descriptor_); }
+    // Makes the coming close a reset.
+    void resetAtClose() { resetOnClose(descriptor_); }
 
-    // Offers the system what it takes now of unsent(). Result: the bytes it
-    // took; a broken connection drops them all and is marked so.
-    int64_t sendUnsent();
+    // Takes up to n received bytes into data; 0 when none wait, -1 at the
+    // peer's end or when broken.
+    int64_t receive(char *data, int64_t n) const;
+    // Received bytes waiting.
+    int64_t waiting() const;
+    // Takes and drops up to limit received bytes, never more. false once
+    // the peer has ended its side or the connection broke.
+    bool drop(int64_t limit) const;
+    // Drops what has arrived by now; bytes that come meanwhile stay.
+    void dropArrived() const;
 
-    // Sends what the system takes now of n bytes. Result: the bytes it took;
-    // a broken connection is marked so and takes none.
-    int64_t sendDirect(const char *data, int64_t n);
-
-    // Takes and drops up to limit received bytes. false once the peer has
-    // ended its side or the connection broke.
-    bool dropReceived(int64_t limit);
+    // In a child after fork: the socket is the parent's too. What is held
+    // is the parent's to send; replaced, the connection sends what this
+    // process wrote on it and then only closes its descriptor.
+    void inherit();
+    bool inherited() const { return inherited_; }
 
 private:
-    void breakSending();
+    int64_t sendNow(const char *data, int64_t n);
 
     NativeSocket descriptor_ = kNoSocket;
     UnsentBytes unsent_;
-    bool sendingBroken_ = false;
+    bool broken_ = false;
+    bool inherited_ = false;
 };
 
 // The current client connection: null until the first InitEthernet,

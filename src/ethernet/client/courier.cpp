@@ -1,47 +1,33 @@
 #include "ethernet/client/courier.h"
+#include "ethernet/client/fork_hooks.h"
 #include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_thread.h"
 
+#include <algorithm>
 #include <new>
-#include <exception>
-#include <thread>
 
 namespace mf {
-
-namespace {
-
-// What one look at a replaced connection takes in and drops at most.
-constexpr int64_t kDropPerStep = 1 << 20;
-
-} // namespace
 
 Courier &Courier::instance()
 {
     // Never destroyed: the thread may still run while the process exits.
     alignas(Courier) static unsigned char storage[sizeof(Courier)];
-    static Courier *const courier = new (storage) Courier();
+    static Courier *const courier = [] {
+        Courier *made = new (storage) Courier();
+        onFork(&beforeFork, &afterForkInParent, &afterForkInChild);
+        return made;
+    }();
     return *courier;
 }
 
 bool Courier::write(Connection &connection, const char *data, int64_t n)
 {
     const std::lock_guard<std::mutex> guard(lock_);
-    if (!connection.connected() || connection.sendingBroken())
-        return true;
-    if (!connection.unsent().empty())
-        pushLocked(connection);
-    UnsentBytes &unsent = connection.unsent();
-    // Room first: a write that cannot be kept sends nothing.
-    if (held_.load() + n > kHeldLimit || !unsent.reserve(n))
-        return false;
-    // Bytes go after those still waiting, never past them.
-    const int64_t sent = unsent.empty() ? connection.sendDirect(data, n) : 0;
-    if (sent == n || connection.sendingBroken()) {
-        unsent.releaseRoom();
-        return true;
-    }
-    if (!unsent.append(data + sent, n - sent))
-        return false;
-    held_ += n - sent;
+    if (connection.held() > 0)
+        pushLocked(connection, Connection::kPerHold);
+    const Connection::Written written = connection.write(data, n, kHeldLimit - heldLocked());
+    if (written != Connection::Written::Held)
+        return written == Connection::Written::Sent;
     const bool watched = backlogged_ == &connection;
     backlogged_ = &connection;
     if (!watched && ensureRunning())
@@ -51,40 +37,55 @@ bool Courier::write(Connection &connection, const char *data, int64_t n)
 
 void Courier::pushWithoutCourier(Connection &connection)
 {
-    if (runs_.load(std::memory_order_acquire))
+    // A courier that runs is never waited for.
+    if (running_.load(std::memory_order_acquire))
         return;
     const std::lock_guard<std::mutex> guard(lock_);
-    if (!connection.unsent().empty())
-        pushLocked(connection);
+    if (!running_ && connection.held() > 0)
+        pushLocked(connection, Connection::kAll);
 }
 
 void Courier::retire(Connection *connection)
 {
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        if (backlogged_ == connection)
-            backlogged_ = nullptr;
-        // It takes no more writes.
-        connection->unsent().releaseRoom(false);
-        // All is with the system: the old peer sees the end at once.
-        if (connection->connected() && connection->unsent().empty())
-            shutSending(connection->descriptor());
-        if (connection->connected() && !connection->sendingBroken()) {
-            try {
-                handedOver_.push_back(connection);
-            } catch (const std::bad_alloc &) {
-                connection = nullptr;
-            }
-            if (connection && ensureRunning()) {
-                wait_.wake();
-                return;
-            }
-            if (connection)
-                handedOver_.pop_back();
-        }
+    std::unique_ptr<Connection> owned(connection);
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (backlogged_ == connection)
+        backlogged_ = nullptr;
+    // Nothing to finish: only the descriptor closes. An inherited socket
+    // has only what this process wrote on it to finish.
+    if (!connection->connected() || (connection->inherited() && connection->held() == 0))
+        return;
+    ReplacedConnection replaced(std::move(owned), Clock::now());
+    if (!replaced.finished())
+        keep(std::move(replaced));
+}
+
+// Under lock_. The oldest is given up here rather than by the thread, so
+// that no more than kMaxReplaced are alive at any moment.
+void Courier::keep(ReplacedConnection replaced)
+{
+    const Deadline now = Clock::now();
+    try {
+        replaced_.reserve(kMaxReplaced);
+    } catch (const std::bad_alloc &) {
     }
-    if (connection)
-        finishNow(connection);
+    if (replaced_.capacity() < kMaxReplaced || !ensureRunning())
+        return replaced.finishNow(now);
+    if (replaced_.size() >= kMaxReplaced) {
+        replaced_.front().connection.giveUp(now);
+        replaced_.erase(replaced_.begin());
+    }
+    replaced_.push_back(Replaced{++serials_, std::move(replaced)});
+    wait_.wake();
+}
+
+// Under lock_.
+int64_t Courier::heldLocked() const
+{
+    int64_t total = backlogged_ ? backlogged_->held() : 0;
+    for (const Replaced &r : replaced_)
+        total += r.connection.held();
+    return total;
 }
 
 // Under lock_.
@@ -93,178 +94,103 @@ bool Courier::ensureRunning()
     if (running_)
         return true;
     pinLibrary();
-    if (!waitReady_ && !(waitReady_ = wait_.open()))
+    if (!wakeOpen_ && !(wakeOpen_ = wait_.open()))
         return false;
-    try {
-        std::thread([this] { run(); }).detach();
-    } catch (const std::exception &) {
-        // No thread (or no memory for one): the calls push the backlog.
+    // No thread (or no memory for one): the calls push the backlog.
+    if (!startLibraryThread([this] { run(); }))
         return false;
-    }
-    running_ = true;
-    runs_.store(true, std::memory_order_release);
+    running_.store(true, std::memory_order_release);
     return true;
 }
 
 void Courier::run()
 {
     std::vector<Watch> watches;
-    try {
-        watches.reserve(kMaxRetiring + 1);
-        retiring_.reserve(kMaxRetiring);
-    } catch (const std::bad_alloc &) {
-    }
+    std::vector<uint64_t> watched;
     for (;;) {
         try {
-            Connection *backlogged = nullptr;
+            int timeoutMs = -1;
             {
                 const std::lock_guard<std::mutex> guard(lock_);
-                collectHandedOver();
-                backlogged = backlogged_;
+                timeoutMs = watchLocked(watches, watched);
             }
-            watches.clear();
-            watches.push_back(Watch{backlogged ? backlogged->descriptor() : kNoSocket, false,
-                                    backlogged != nullptr});
-            for (const Retiring &r : retiring_) {
-                const Connection &c = *r.connection;
-                watches.push_back(Watch{c.descriptor(), !r.peerEnded, !c.unsent().empty()});
-            }
-            wait_.wait(watches, timeoutMs());
-            if (backlogged && watches[0].writable)
-                pushBacklog(backlogged);
-            finishSteps(watches);
+            wait_.wait(watches, timeoutMs);
+            const std::lock_guard<std::mutex> guard(lock_);
+            actLocked(watches, watched);
         } catch (const std::bad_alloc &) {
-            // A round that found no memory is tried again on the next wake.
+            // A round that found no memory is tried again.
         }
     }
 }
 
-// Under lock_.
-void Courier::collectHandedOver()
+// Result: the wait's limit, until the soonest give-up; -1 for none.
+int Courier::watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const
 {
-    for (Connection *c : handedOver_) {
-        if (retiring_.size() >= kMaxRetiring) {
-            giveUp(retiring_.front());
-            held_ -= retiring_.front().connection->unsent().size();
-            retiring_.erase(retiring_.begin());
-        }
-        Retiring r;
-        r.connection.reset(c);
-        r.giveUpAt = Clock::now() + kGiveUp;
-        if (c->unsent().empty()) {
-            shutSending(c->descriptor());
-            r.shut = true;
-        }
-        retiring_.push_back(std::move(r));
+    watches.clear();
+    watched.clear();
+    watches.reserve(kMaxReplaced + 1);
+    watched.reserve(kMaxReplaced + 1);
+    watches.push_back(backlogged_ ? Watch{backlogged_->descriptor(), false, true} : Watch{});
+    watched.push_back(0);
+    Deadline soonest = Deadline::max();
+    for (const Replaced &r : replaced_) {
+        watches.push_back(r.connection.watch());
+        watched.push_back(r.serial);
+        soonest = std::min(soonest, r.connection.giveUpAt());
     }
-    handedOver_.clear();
+    return replaced_.empty() ? -1 : millisecondsLeft(soonest);
 }
 
-// Until the soonest give-up; -1 when there is none.
-int Courier::timeoutMs() const
+// What the wait found may be stale: a connection replaced or given up
+// meanwhile is not among those watched.
+void Courier::actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched)
 {
-    if (retiring_.empty())
-        return -1;
-    Deadline soonest = retiring_.front().giveUpAt;
-    for (const Retiring &r : retiring_)
-        soonest = std::min(soonest, r.giveUpAt);
-    return millisecondsLeft(soonest);
-}
-
-void Courier::pushBacklog(Connection *watched)
-{
-    const std::lock_guard<std::mutex> guard(lock_);
-    // Replaced meanwhile: it is among the handed-over ones now.
-    if (backlogged_ == watched)
-        pushLocked(*watched);
+    const Watch &backlog = watches.front();
+    if (backlogged_ && backlog.writable && backlogged_->descriptor() == backlog.socket)
+        pushLocked(*backlogged_, Connection::kPerHold);
+    const Deadline now = Clock::now();
+    for (Replaced &r : replaced_) {
+        const auto at = std::find(watched.begin() + 1, watched.end(), r.serial);
+        const bool seen = at != watched.end();
+        const Watch &ready = seen ? watches[static_cast<std::size_t>(at - watched.begin())] : backlog;
+        r.connection.step(seen && ready.readable, seen && ready.writable, now);
+    }
+    replaced_.erase(std::remove_if(replaced_.begin(), replaced_.end(),
+                                   [](const Replaced &r) { return r.connection.finished(); }),
+                    replaced_.end());
 }
 
 // Under lock_.
-void Courier::pushLocked(Connection &connection)
+void Courier::pushLocked(Connection &connection, int64_t budget)
 {
-    const int64_t before = connection.unsent().size();
-    connection.sendUnsent();
-    release(connection, before);
-    if (connection.unsent().empty() && backlogged_ == &connection)
+    connection.push(budget);
+    if (connection.held() == 0 && backlogged_ == &connection)
         backlogged_ = nullptr;
 }
 
-void Courier::finishSteps(const std::vector<Watch> &watches)
-{
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < retiring_.size(); ++i) {
-        if (finishStep(retiring_[i], watches[i + 1])) {
-            if (kept != i)
-                retiring_[kept] = std::move(retiring_[i]);
-            ++kept;
-        } else {
-            held_ -= retiring_[i].connection->unsent().size();
-            retiring_[i].connection.reset();
-        }
-    }
-    retiring_.resize(kept);
-}
+void Courier::beforeFork() { instance().lock_.lock(); }
 
-// Sends what is left, then the end; what arrives is nobody's now and is
-// dropped, since a peer that waits to send before it reads on would
-// otherwise wait for ever, and unread bytes would make the system reset the
-// connection at its close.
-bool Courier::finishStep(Retiring &r, const Watch &ready)
-{
-    Connection &c = *r.connection;
-    if (ready.readable && !r.peerEnded)
-        r.peerEnded = !c.dropReceived(kDropPerStep);
-    if (ready.writable && !c.unsent().empty()) {
-        const int64_t before = c.unsent().size();
-        if (c.sendUnsent() > 0)
-            r.giveUpAt = Clock::now() + kGiveUp;
-        release(c, before);
-    }
-    if (c.sendingBroken())
-        return false;
-    if (c.unsent().empty() && !r.shut) {
-        shutSending(c.descriptor());
-        r.shut = true;
-        r.giveUpAt = Clock::now() + kGiveUp;
-    }
-    // The peer has read our end and ended its side: nothing is left unread.
-    if (r.shut && r.peerEnded)
-        return false;
-    if (Clock::now() < r.giveUpAt)
-        return true;
-    giveUp(r);
-    return false;
-}
+void Courier::afterForkInParent() { instance().lock_.unlock(); }
 
-// A peer that took nothing for kGiveUp is reset, which drops what the system
-// still holds for it. Once all was with the system a plain close lets it
-// deliver the rest, provided nothing received is left unread.
-void Courier::giveUp(Retiring &r)
+// The thread stays in the parent, and so does its work: the parent sends
+// the backlog and finishes the replaced connections. The child starts as
+// after load, with the current connection.
+void Courier::afterForkInChild()
 {
-    Connection &c = *r.connection;
-    if (!r.shut)
-        resetOnClose(c.descriptor());
-    else
-        c.dropReceived(bytesWaiting(c.descriptor()));
-}
-
-// Without the thread: what the system takes now is all that is sent.
-void Courier::finishNow(Connection *connection)
-{
-    if (connection->connected()) {
-        const int64_t before = connection->unsent().size();
-        connection->sendUnsent();
-        release(*connection, before);
-        held_ -= connection->unsent().size();
-        shutSending(connection->descriptor());
-        connection->dropReceived(bytesWaiting(connection->descriptor()));
-    }
-    delete connection;
-}
-
-void Courier::release(Connection &connection, int64_t before)
-{
-    held_ -= before - connection.unsent().size();
+    Courier &courier = instance();
+    courier.running_.store(false, std::memory_order_relaxed);
+    courier.backlogged_ = nullptr;
+    if (clientSocket)
+        clientSocket->inherit();
+    for (Replaced &r : courier.replaced_)
+        r.connection.forget();
+    courier.replaced_.clear();
+    // The wake is the parent's: a child that used it would wake, or rob,
+    // the parent's thread.
+    if (courier.wakeOpen_)
+        courier.wait_.close();
+    courier.wakeOpen_ = false;
+    courier.lock_.unlock();
 }
 
 } // namespace mf

@@ -1,20 +1,20 @@
 // Private to the library: the one thread of the library's own that moves
 // bytes while no call runs. It sends the current connection's backlog as
-// the peer takes it, and finishes each replaced connection: what
-// writeEthernet accepted, then the end, then the peer's own end. The calls
+// the peer takes it, and finishes each replaced connection. The calls
 // never wait for it; the two meet only under a lock that either side holds
-// while it copies bytes or hands them to sends that do not block. It starts with the first
-// backlog or replaced connection and then waits on the system for as long
-// as the process lives.
+// for a bounded piece of work: a copy, or sends that do not block and offer
+// a bounded amount. It starts with the first backlog or replaced
+// connection and then waits on the system for as long as the process
+// lives; a child after fork has none until it needs one.
 #ifndef MF_ETHERNET_CLIENT_COURIER_H
 #define MF_ETHERNET_CLIENT_COURIER_H
 
 #include "ethernet/client/connection.h"
 #include "ethernet/client/courier_wait.h"
+#include "ethernet/client/replaced_connection.h"
 
 #include <atomic>
-#include <chrono>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -25,13 +25,11 @@ public:
     // What the library holds at most, summed over the current and the
     // replaced connections, for peers that do not read.
     static constexpr int64_t kHeldLimit = 16 * 1024 * 1024;
-    // A replaced connection whose peer has taken nothing, or has not ended
-    // its side, for this long is given up.
-    static constexpr std::chrono::seconds kGiveUp{10};
-    // Replaced connections finished at once; beyond them the oldest is
-    // given up.
-    static constexpr std::size_t kMaxRetiring = 32;
+    // Replaced connections alive at once; the oldest is given up to make
+    // room for another.
+    static constexpr std::size_t kMaxReplaced = 32;
 
+    // The one courier; the first call also sets up its handling of fork.
     static Courier &instance();
 
     // Sends n bytes (n > 0) on connection, the current one: what the system
@@ -49,46 +47,42 @@ public:
     // nothing and never uses it again.
     void retire(Connection *connection);
 
-    Courier() = default;
     Courier(const Courier &) = delete;
     Courier &operator=(const Courier &) = delete;
 
 private:
-    struct Retiring {
-        std::unique_ptr<Connection> connection;
-        bool shut = false;
-        bool peerEnded = false;
-        Deadline giveUpAt;
-    };
+    Courier() = default;
 
     bool ensureRunning();
     void run();
-    void collectHandedOver();
-    int timeoutMs() const;
-    void finishSteps(const std::vector<Watch> &watches);
-    void pushBacklog(Connection *watched);
-    void pushLocked(Connection &connection);
-    // One look at a replaced connection: false once it is finished.
-    bool finishStep(Retiring &r, const Watch &ready);
-    void giveUp(Retiring &r);
-    void finishNow(Connection *connection);
-    void release(Connection &connection, int64_t before);
+    int64_t heldLocked() const;
+    void keep(ReplacedConnection replaced);
+
+    struct Replaced {
+        uint64_t serial; // tells it from a later one on the same descriptor
+        ReplacedConnection connection;
+    };
+    // One round of the thread: what to wait for, under the lock.
+    int watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const;
+    // And what to do about what the wait found, under the lock.
+    void actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched);
+    void pushLocked(Connection &connection, int64_t budget);
+
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
 
     std::mutex lock_;
-    // Guarded by lock_: the current connection while it has a backlog, the
-    // replaced ones not yet collected, and whether the thread runs.
+    // All guarded by lock_: the current connection while it has a backlog,
+    // the replaced ones not finished yet, oldest first, and whether the
+    // thread runs and its wake is open.
     Connection *backlogged_ = nullptr;
-    std::vector<Connection *> handedOver_;
-    bool running_ = false;
-    bool waitReady_ = false;
-    std::atomic<bool> runs_{false};
-
-    // Bytes held, all connections together.
-    std::atomic<int64_t> held_{0};
-
+    std::vector<Replaced> replaced_;
+    uint64_t serials_ = 0;
+    // Stored under lock_; read without it by calls that must not wait.
+    std::atomic<bool> running_{false};
+    bool wakeOpen_ = false;
     CourierWait wait_;
-    // The thread's own.
-    std::vector<Retiring> retiring_;
 };
 
 } // namespace mf

@@ -30,6 +30,10 @@ public:
     // Makes the means of waking. false when the system gives none.
     bool open();
 
+    // Lets go of the means of waking: in a child after fork, where it is
+    // the parent's.
+    void close();
+
     // Ends the current or the next wait, from any thread.
     void wake();
 

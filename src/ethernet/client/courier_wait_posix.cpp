@@ -16,6 +16,13 @@ bool CourierWait::open()
     return true;
 }
 
+void CourierWait::close()
+{
+    ::close(static_cast<int>(in_));
+    ::close(static_cast<int>(out_));
+    in_ = out_ = kNoSocket;
+}
+
 void CourierWait::wake()
 {
     // A full pipe already holds a wake.

@@ -109,6 +109,12 @@ bool CourierWait::open()
     return true;
 }
 
+void CourierWait::close()
+{
+    closesocket(static_cast<SOCKET>(in_));
+    in_ = out_ = kNoSocket;
+}
+
 void CourierWait::wake()
 {
     const char one = 1;

@@ -3,6 +3,7 @@
 #include "ethernet/client/courier.h"
 #include "ethernet/client/library_pin.h"
 #include "ethernet/client/resolve.h"
+#include "frame/export_guard.h"
 
 #include <new>
 
@@ -16,14 +17,27 @@ uint16_t portNumber(int32_t port)
     return static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFFu);
 }
 
-// Each of the name's addresses is tried in turn within the one wait.
-mf::NativeSocket connectTo(const char *host, int32_t port, mf::Deadline deadline)
+int32_t initEthernet(const char *host, int32_t port, mf::Deadline deadline)
 {
-    try {
-        return mf::connectWithin(mf::addressesOf(host, deadline), portNumber(port), deadline);
-    } catch (const std::bad_alloc &) {
-        return mf::kNoSocket;
-    }
+    // The connection outlives this call, and so may the library's threads;
+    // a fork from now on finds the courier ready for it.
+    mf::pinLibrary();
+    mf::Courier &courier = mf::Courier::instance();
+    auto *fresh = new (std::nothrow) mf::Connection;
+    if (!fresh)
+        return 0;
+    // The old connection is finished by the courier; nobody waits for it.
+    if (mf::Connection *replaced = mf::clientSocket)
+        courier.retire(replaced);
+    mf::clientSocket = fresh;
+
+    // Each of the name's addresses is tried in turn within the one wait.
+    const mf::NativeSocket connected =
+        mf::connectWithin(mf::addressesOf(host, deadline), portNumber(port), deadline);
+    if (connected == mf::kNoSocket)
+        return 0;
+    fresh->adopt(connected);
+    return 1;
 }
 
 } // namespace
@@ -33,21 +47,7 @@ extern "C" {
 int32_t InitEthernet(const char *host, int32_t port)
 {
     const mf::Deadline deadline = mf::Clock::now() + kConnectWait;
-    // The connection outlives this call, and so may the library's threads.
-    mf::pinLibrary();
-    auto *fresh = new (std::nothrow) mf::Connection;
-    if (!fresh)
-        return 0;
-    // The old connection is finished by the courier; nobody waits for it.
-    if (mf::Connection *replaced = mf::clientSocket)
-        mf::Courier::instance().retire(replaced);
-    mf::clientSocket = fresh;
-
-    const mf::NativeSocket connected = connectTo(host, port, deadline);
-    if (connected == mf::kNoSocket)
-        return 0;
-    fresh->adopt(connected);
-    return 1;
+    return mf::guarded(int32_t{0}, [&] { return initEthernet(host, port, deadline); });
 }
 
 } // extern "C"

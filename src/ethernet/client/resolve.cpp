@@ -1,11 +1,11 @@
 #include "ethernet/client/resolve.h"
+#include "ethernet/client/fork_hooks.h"
 #include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_thread.h"
 
 #include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace mf {
 
@@ -29,11 +29,24 @@ struct Lookups {
     int freePlaces = kMaxLookups;
 };
 
+// Never destroyed: a lookup's thread may end while the process exits.
+Lookups *g_lookups = nullptr;
+
+// A fork copies the lock as the forking thread holds it; the child, where
+// no lookup thread runs, starts afresh with every place free.
+void holdForFork() { g_lookups->lock.lock(); }
+void releaseAfterFork() { g_lookups->lock.unlock(); }
+void freshInChild() { g_lookups = new Lookups; }
+
 Lookups &lookups()
 {
-    // Never destroyed: a lookup's thread may end while the process exits.
-    static Lookups *const all = new Lookups;
-    return *all;
+    static const bool made = [] {
+        g_lookups = new Lookups;
+        onFork(holdForFork, releaseAfterFork, freshInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_lookups;
 }
 
 void runLookup(const std::shared_ptr<Lookup> &lookup)
@@ -79,14 +92,11 @@ bool startLookup(const std::shared_ptr<Lookup> &lookup, Deadline deadline)
         return false;
     // The thread may outlast every call, and a host's unloading the library.
     pinLibrary();
-    try {
-        std::thread([lookup] { runLookup(lookup); }).detach();
+    if (startLibraryThread([lookup] { runLookup(lookup); }))
         return true;
-    } catch (const std::exception &) {
-        // No thread, or no memory for one.
-        givePlaceBack();
-        return false;
-    }
+    // No thread, or no memory for one.
+    givePlaceBack();
+    return false;
 }
 
 // Waits for the lookup's answer until the deadline. Result: the addresses,

@@ -1,6 +1,7 @@
 #include "MacroFunction.h"
 #include "ethernet/client/connection.h"
 #include "ethernet/client/courier.h"
+#include "frame/export_guard.h"
 
 namespace {
 
@@ -29,44 +30,47 @@ extern "C" {
 
 int32_t writeEthernet(const uint8_t *data, int32_t length)
 {
-    mf::Connection *connection = current();
-    if (!connection)
-        return 0;
-    if (length > 0 &&
-        !mf::Courier::instance().write(*connection, reinterpret_cast<const char *>(data), length))
-        return 0;
-    return length;
+    return mf::guarded(int32_t{0}, [&] {
+        mf::Connection *connection = current();
+        if (!connection)
+            return 0;
+        if (length > 0 &&
+            !mf::Courier::instance().write(*connection, reinterpret_cast<const char *>(data), length))
+            return 0;
+        return length;
+    });
 }
 
 int32_t readEthernet(uint8_t *buffer)
 {
-    mf::Connection *connection = current();
-    if (!connection)
-        return -1;
-    if (!connection->connected())
-        return 0;
-    const int64_t got =
-        mf::receiveSome(connection->descriptor(), reinterpret_cast<char *>(buffer), kMaxRead);
-    return got > 0 ? static_cast<int32_t>(got) : 0;
+    return mf::guarded(int32_t{0}, [&] {
+        mf::Connection *connection = current();
+        if (!connection)
+            return -1;
+        const int64_t got = connection->receive(reinterpret_cast<char *>(buffer), kMaxRead);
+        return got > 0 ? static_cast<int32_t>(got) : 0;
+    });
 }
 
 int32_t ClearEthernet(void)
 {
-    mf::Connection *connection = current();
-    if (!connection)
-        return 0;
-    // What has arrived by now; bytes that come during the call stay.
-    if (connection->connected())
-        connection->dropReceived(mf::bytesWaiting(connection->descriptor()));
-    return 1;
+    return mf::guarded(int32_t{0}, [&] {
+        mf::Connection *connection = current();
+        if (!connection)
+            return 0;
+        connection->dropArrived();
+        return 1;
+    });
 }
 
 int32_t CountsEthernet(void)
 {
-    mf::Connection *connection = current();
-    if (!connection)
-        return -1;
-    return connection->connected() ? low32(mf::bytesWaiting(connection->descriptor())) : 0;
+    return mf::guarded(int32_t{0}, [&] {
+        mf::Connection *connection = current();
+        if (!connection)
+            return -1;
+        return low32(connection->waiting());
+    });
 }
 
 } // extern "C"

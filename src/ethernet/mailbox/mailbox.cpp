@@ -1,6 +1,7 @@
 #include "MacroFunction.h"
 #include "ethernet/mailbox/mailbox_file.h"
 #include "ethernet/mailbox/mailbox_record.h"
+#include "frame/export_guard.h"
 
 #include <utility>
 
@@ -78,7 +79,7 @@ extern "C" {
 int32_t ServerwriteEthernet(const uint8_t *data, int32_t length, void *record)
 {
     // The file is complete and closed before the host can see the request.
-    if (!writeWholeFile(kWriteFile, data, length))
+    if (!mf::guarded(false, [&] { return writeWholeFile(kWriteFile, data, length); }))
         return -1;
     return raiseAndWait(record, kWriteRequest) ? 1 : 0;
 }
@@ -87,7 +88,7 @@ int32_t ServerreadEthernet(uint8_t *buffer, void *record)
 {
     if (!raiseAndWait(record, kReadRequest))
         return 0;
-    return readWholeFile(kReadFile, buffer);
+    return mf::guarded(int32_t{0}, [&] { return readWholeFile(kReadFile, buffer); });
 }
 
 int32_t ServerCountsEthernet(void *record)
