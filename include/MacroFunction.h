@@ -433,7 +433,11 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * wait in the system's receive buffer until a call takes them. Bytes that
  * the system does not take at once wait in the library, at most 16 MiB
  * (16777216 bytes) for the current and the replaced connections together,
- * and the courier thread sends them as the peer takes them.
+ * and the courier thread sends them as the peer takes them. Each write goes
+ * out at once (no Nagle delay), and no child process the host starts
+ * inherits the library's sockets (close-on-exec; on Windows not inheritable
+ * from creation, or cleared right after it where Windows before 7 SP1
+ * refuses that).
  */
 
 /* Opens a new connection to host (NUL-terminated name or address) and port
@@ -442,7 +446,10 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * result 0, and its lookup thread ends when the system's lookup does; with
  * 4 lookups still under way a further name waits for one of them within the
  * 100 ms, and 0 is also the result when no thread can be made), and its
- * addresses are tried in turn. The socket it replaces is handed to the
+ * addresses are tried in order, each one not yet tried getting an equal
+ * share of the time left before the next is tried beside it (a refused one
+ * makes way at once). A null host gives 0. On Windows a failed start of
+ * Winsock is tried again at the next call. The socket it replaces is handed to the
  * courier thread and nobody waits for it: it sends what writeEthernet
  * accepted, then the end (at once when all is with the system), drops what
  * its peer still sends, and closes once the peer has ended its side too,
