@@ -26,6 +26,9 @@
  *   and no exception leaves an export: one raised within (no memory, a
  *   port object that throws) gives the export's failure result, and an
  *   export without a result then leaves undone what it had not done yet.
+ *   On Windows the DLL carries its own C++ runtime, through whose frames
+ *   an exception of the host's cannot unwind: there a port object must not
+ *   throw.
  * - The header compiles as C (C99 on) and as C++ (C++98 on); only C++ sees
  *   the MacroFunction class. Each export has a pointer type MF_<name>_FN
  *   for hosts that resolve the exports by name (at the end).

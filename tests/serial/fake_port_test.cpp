@@ -199,9 +199,12 @@ TEST(SerialFakePort, SendIsOneWriteOfLengthBytes)
 }
 
 // An exception from the port ends in the export: the host gets the result
-// of a port that failed.
+// of a port that failed. The DLL's frames carry its own C++ runtime, which a
+// host's exception cannot unwind through.
 TEST(SerialFakePort, APortThatThrowsGivesAFailureAndNoException)
 {
+    if (!MF_TEST_HOST_EXCEPTIONS_REACH_LIBRARY)
+        GTEST_SKIP() << "a host's exception cannot pass the DLL's frames";
     FakePort port(QByteArray("abc"));
     port.throws = true;
     const uint8_t byte = 0x55;
