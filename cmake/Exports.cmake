@@ -7,7 +7,7 @@
 #                      MF_EXPORT_CONSTRUCTOR(ordinal, "symbol", entry) defined
 #                      by the includer (entry: constructComplete, constructBase)
 # Sets MF_EXPORT_LIST (the list's path), MF_EXPORTED_NAMES (the symbols in
-# ordinal order) and the target mf_export_list, whose include folder holds
+# ordinal order; MF_EXPORTED_NAMES_ARG the same joined by commas) and the target mf_export_list, whose include folder holds
 # mf_exports.inc. Refuses a list whose ordinals do not run 1, 2, ... in the
 # byte order of the symbols.
 set(MF_EXPORT_LIST ${PROJECT_SOURCE_DIR}/src/frame/exports.txt)
@@ -55,6 +55,8 @@ file(CONFIGURE OUTPUT ${mf_exports_dir}/MacroFunction.map
      CONTENT "{\n  global:\n    ${mf_map_body};\n  local: *;\n};\n")
 file(CONFIGURE OUTPUT ${mf_exports_dir}/MacroFunction.def CONTENT "${mf_def}")
 file(CONFIGURE OUTPUT ${mf_exports_dir}/mf_exports.inc CONTENT "${mf_inc}")
+# The same names for a test command's -D argument, where ';' would split.
+string(REPLACE ";" "," MF_EXPORTED_NAMES_ARG "${MF_EXPORTED_NAMES}")
 set(MF_EXPORT_MAP ${mf_exports_dir}/MacroFunction.map)
 set(MF_EXPORT_DEF ${mf_exports_dir}/MacroFunction.def)
 

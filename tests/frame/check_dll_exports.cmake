@@ -1,17 +1,12 @@
 # Reads the export directory of the built DLL (objdump -p) and compares it
 # with the export list: module name, ordinal base 1, exactly 41 entries,
 # each name at its ordinal, no decorated alias and nothing else.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<MacroFunction.dll> -DEXPORT_LIST=<exports.txt>
+#   cmake -DOBJDUMP=<objdump> -DDLL=<MacroFunction.dll> -DEXPORTED_NAMES=<symbols of src/frame/exports.txt, comma-joined>
 #         -P check_dll_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# "ordinal symbol subsystem" lines, in ordinal order.
-file(STRINGS ${EXPORT_LIST} lines REGEX "^[0-9]")
-set(table "")
-foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[0-9]+[ \t]+([^ \t]+).*" "\\1" name "${line}")
-    list(APPEND table ${name})
-endforeach()
+# The export list's symbols, in ordinal order.
+string(REPLACE "," ";" table "${EXPORTED_NAMES}")
 list(LENGTH table listed)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
