@@ -15,13 +15,6 @@
 #include <string>
 #include <thread>
 
-// The children start threads of their own (the courier, when the write is
-// held). ThreadSanitizer otherwise ends such a child at once.
-extern "C" __attribute__((visibility("default"))) const char *__tsan_default_options()
-{
-    return "die_after_fork=0";
-}
-
 namespace mftest {
 namespace {
 
@@ -63,6 +56,17 @@ constexpr bool kForkSafeAllocator = false;
 constexpr bool kForkSafeAllocator = true;
 #endif
 
+// ThreadSanitizer (GCC 12's) keeps the parent's threads on its books in a
+// child and dies when a thread the child starts gets the id of one of them,
+// which glibc's stack cache makes likely. Under it the children end at once:
+// the parent's side of the fork is still checked, the child's calls are
+// checked in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChildMayStartThreads = false;
+#else
+constexpr bool kChildMayStartThreads = true;
+#endif
+
 class ClientFork : public ::testing::Test {};
 
 // A macro thread writes all the while, so the lock is often held when the
@@ -94,7 +98,7 @@ TEST_F(ClientFork, AChildForkedWhileTheCourierSendsCallsAtOnceAndTheParentGoesOn
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            _exit(childCalls(echo.port()));
+            _exit(kChildMayStartThreads ? childCalls(echo.port()) : 0);
         const int status = waitForChild(child, seconds(20));
         hung += status == -1;
         failed += status > 0;
@@ -118,6 +122,8 @@ TEST_F(ClientFork, EachProcessSendsOnlyWhatItWroteAndTheChildEndsNothing)
 {
     if (!kForkSafeAllocator)
         GTEST_SKIP() << "AddressSanitizer's allocator takes no lock around fork";
+    if (!kChildMayStartThreads)
+        GTEST_SKIP() << "ThreadSanitizer may end a child whose courier starts";
     RawPeer peer;
     ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
     peer.accept();
