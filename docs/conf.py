@@ -30,7 +30,9 @@ def _summary(page):
     return found[1]
 
 
-man_pages = [("intro", "macrofunction", _summary(_here / "intro.rst"), [author], 7)]
+man_pages = [("intro", "macrofunction", _summary(_here / "intro.rst"), [author], 7),
+             ("concurrency", "macrofunction-concurrency", _summary(_here / "concurrency.rst"),
+              [author], 7)]
 man_pages += [(f"exports/{p.stem}", p.stem, _summary(p), [author], 3)
               for p in sorted((_here / "exports").glob("*.rst"))]
 man_pages += [(f"recipes/{p.stem}", f"macrofunction-{p.stem}", _summary(p), [author], 7)
