@@ -102,7 +102,7 @@ std::vector<Call> resolve(void *library, const std::vector<Args> &calls)
         const std::optional<int32_t> until = takeUntil(args);
         if (args.size() != command->argc)
             throw UsageError(words[0] + " takes " + std::to_string(command->argc) +
-                             " argument(s): " + command->usage);
+                             " argument(s):\n  " + words[0] + " " + command->usage);
         void *symbol = dlsym(library, command->name);
         if (!symbol)
             throw UsageError(std::string("the library does not export ") + command->name);
