@@ -6,6 +6,10 @@ import re
 
 project = "MacroFunction"
 author = "the MacroFunction developers"
+# The licence the HTML footer names; the project states none yet, and the
+# footer then names none.
+licence = ""
+html_context = {"authors": author, "licence": licence}
 root_doc = "index"
 exclude_patterns = []
 highlight_language = "none"
