@@ -124,6 +124,9 @@ def _man_finished(app, error):
         text = page.read_text()
         text = re.sub(r"^(\.TH .*)$", r"\1\n.nh\n.ad l", text, count=1, flags=re.M)
         text = text.replace(".INDENT 0.0\n.INDENT 3.5\n.sp\n.nf\n", ".INDENT 0.0\n.INDENT 0.0\n.sp\n.nf\n")
+        # A reference's \% is a hyphenation point even without hyphenation:
+        # "(\%CRC)" would break as "(-" and "CRC)".
+        text = text.replace("\\%", "")
         page.write_text(text)
 
 
