@@ -116,14 +116,12 @@ def declared_arguments(header):
     type MF_<name>_FN, and for the constructor entries the class's
     constructor."""
     text = header.read_text()
-    counts = {}
-    for name, params in re.findall(r"typedef[^;]*?\*MF_(\w+)_FN\)\(([^;]*?)\);", text, re.S):
-        params = params.strip()
-        counts[name] = 0 if params in ("", "void") else params.count(",") + 1
+    count = lambda params: 0 if params.strip() in ("", "void") else params.count(",") + 1
+    counts = {name: count(params) for name, params in
+              re.findall(r"typedef[^;]*?\*MF_(\w+)_FN\)\(([^;]*?)\);", text, re.S)}
     constructor = re.search(r"\bMacroFunction\(([^)]*)\);", text)
-    for entry in PAGE_OF:
-        if constructor:
-            counts[entry] = 0 if constructor[1].strip() in ("", "void") else constructor[1].count(",") + 1
+    if constructor:
+        counts.update({entry: count(constructor[1]) for entry in PAGE_OF})
     return counts
 
 
