@@ -296,8 +296,9 @@ MF_EXPORT int32_t MF_CALL ADDSUM(const uint8_t *buffer, int32_t length);
 MF_EXPORT int32_t MF_CALL XORSUM(const uint8_t *buffer, int32_t length);
 
 /* CRC-16/MODBUS as a signed 16-bit number widened to 32 bits (0xCDC5 comes
- * back as -12859); 0 for a null buffer, -1 (0xFFFF) for length 0. A frame
- * carries the low byte first: LOByte(crc), then HIByte(crc). */
+ * back as -12859); 0 for a null buffer whatever the length (length 0
+ * included), -1 (0xFFFF) for length 0 of a buffer. A frame carries the low
+ * byte first: LOByte(crc), then HIByte(crc). */
 MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
 
 /* ---- Date, time and delay ---------------------------------------------- */

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every worked example of the macro writers' reference through mfcall.
 
-    run_examples.py --mfcall PATH --library PATH --peers PATH DOCS_DIR
+    run_examples.py --mfcall PATH --library PATH --peers PATH --header PATH
+                    --exports PATH DOCS_DIR
 
 An example is a console block of a page under DOCS_DIR:
 
@@ -25,7 +26,9 @@ command that names one, under the names a reader meets:
     5020                      the host's server port, where its client sends
                               its greeting (the Server...Ethernet calls)
 Each page exports/NAME.rst must run at least one example that calls NAME,
-and every export mfcall knows must have its page.
+and every export of the export list (--exports) must have its page. A line
+of a transcript, run or not, that shows a call of an export must show as
+many arguments as the header (--header) declares for it.
 """
 import argparse
 import dataclasses
@@ -108,6 +111,62 @@ def examples(path):
             yield Example(path, line, command, expected, mode)
 
 
+def declared_arguments(header):
+    """How many arguments the header declares for each export: its pointer
+    type MF_<name>_FN, and for the constructor entries the class's
+    constructor."""
+    text = header.read_text()
+    count = lambda params: 0 if params.strip() in ("", "void") else params.count(",") + 1
+    counts = {name: count(params) for name, params in
+              re.findall(r"typedef[^;]*?\*MF_(\w+)_FN\)\(([^;]*?)\);", text, re.S)}
+    constructor = re.search(r"\bMacroFunction\(([^)]*)\);", text)
+    if constructor:
+        counts.update({entry: count(constructor[1]) for entry in PAGE_OF})
+    return counts
+
+
+def listed_exports(path):
+    """The names of the export list, in its order."""
+    names = []
+    for line in path.read_text().splitlines():
+        words = line.split()
+        if words and not words[0].startswith("#"):
+            names.append(words[1])
+    return names
+
+
+def shown_arguments(inside):
+    """How many arguments a transcript's call text shows: separated by ", "
+    outside double quotes."""
+    if inside == "":
+        return 0
+    count, quoted, i = 1, False, 0
+    while i < len(inside):
+        c = inside[i]
+        if quoted and c == "\\":
+            i += 1
+        elif c == '"':
+            quoted = not quoted
+        elif not quoted and inside.startswith(", ", i):
+            count += 1
+        i += 1
+    return count
+
+
+def arity_problems(example, counts):
+    """Transcript lines whose call shows another number of arguments than
+    the export takes."""
+    problems = []
+    for line in example.expected:
+        call = re.match(r"(\w+)\((.*?)\)(?: = .*)?$", line)
+        if not call or call[1] not in counts:
+            continue
+        shown = shown_arguments(call[2])
+        if shown != counts[call[1]]:
+            problems.append(f"{line}: shows {shown} argument(s), {call[1]} takes {counts[call[1]]}")
+    return problems
+
+
 def split_command(text):
     words = shlex.split(text)
     env = {}
@@ -131,10 +190,19 @@ def calls(words):
     yield call
 
 
+def without_until(call):
+    return call[:-2] if call[-2:-1] == ["--until"] else call
+
+
+def names_server(call):
+    """Whether a call is a mailbox call whose record is the server's port."""
+    return bool(call) and call[0].startswith("Server") and without_until(call)[-1:] == [SERVER_PORT]
+
+
 def needs_devices(words):
     return any(SERIAL in w for w in words) or any(
-        c[:1] == ["InitEthernet"] and c[2:3] == [TCP_PORT] or
-        c[0].startswith("Server") and c[1:2] == [SERVER_PORT] for c in calls(words) if c)
+        c[:1] == ["InitEthernet"] and c[2:3] == [TCP_PORT] or names_server(c)
+        for c in calls(words) if c)
 
 
 class Peers:
@@ -163,8 +231,9 @@ class Peers:
         for call in calls(words):
             if call[:1] == ["InitEthernet"] and call[2:3] == [TCP_PORT]:
                 call = call[:2] + [self.tcp_port] + call[3:]
-            if call and call[0].startswith("Server") and call[1:2] == [SERVER_PORT]:
-                call = call[:1] + [self.where["server-port"]] + call[2:]
+            if names_server(call):
+                at = len(without_until(call)) - 1
+                call = call[:at] + [self.where["server-port"]] + call[at + 1:]
             call = [w.replace(SERIAL, self.where["serial"]) for w in call]
             out += (["+"] if out else []) + call
         return out
@@ -175,7 +244,7 @@ class Peers:
             line = re.sub(rf", {self.tcp_port}\)", f", {TCP_PORT})", line)
         port = self.where["server-port"]
         if line.startswith("Server"):
-            line = re.sub(rf"^(\w+)\({port}\b", rf"\g<1>({SERVER_PORT}", line)
+            line = re.sub(rf"^(\w+\(.*?)\b{port}\)", rf"\g<1>{SERVER_PORT})", line)
         return line.replace(f"127.0.0.1:{port}", f"127.0.0.1:{SERVER_PORT}")
 
 
@@ -230,18 +299,14 @@ def present_time_differences(expected, got, zone, first, last):
     return problems
 
 
-def exported_names(mfcall):
-    help_text = subprocess.run([mfcall, "--help"], stdout=subprocess.PIPE, text=True,
-                               check=True).stdout
-    return [line.split()[0] for line in help_text.splitlines() if line.startswith("  ")]
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mfcall", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--peers", required=True)
     parser.add_argument("--scratch", required=True, help="the current directory of mfcall")
+    parser.add_argument("--header", required=True, type=pathlib.Path)
+    parser.add_argument("--exports", required=True, type=pathlib.Path)
     parser.add_argument("docs")
     options = parser.parse_args()
     # mfcall runs in the scratch folder, where the mailbox files go.
@@ -250,10 +315,21 @@ def main():
     pathlib.Path(options.scratch).mkdir(parents=True, exist_ok=True)
 
     pages = sorted(pathlib.Path(options.docs).rglob("*.rst"))
+    counts = declared_arguments(options.header)
+    exports = listed_exports(options.exports)
     failures, ran, shown = 0, 0, 0
+    for name in exports:
+        if name not in counts:
+            failures += 1
+            print(f"FAILED: the header declares no arguments for {name}")
     covered = set()
     for page in pages:
         for example in examples(page):
+            wrong = arity_problems(example, counts)
+            if wrong:
+                failures += 1
+                print(f"FAILED: {example.where()}: $ {example.command}")
+                print("\n".join("    " + p for p in wrong))
             if example.mode == "not run":
                 shown += 1
                 print(f"not run: {example.where()}: $ {example.command}")
@@ -272,7 +348,7 @@ def main():
                                if c and PAGE_OF.get(c[0], c[0]) == page.stem)
 
     pages_of_exports = {p.stem for p in pages if p.parent.name == "exports"}
-    for name in exported_names(options.mfcall):
+    for name in exports:
         page = PAGE_OF.get(name, name)
         if page not in pages_of_exports:
             failures += 1

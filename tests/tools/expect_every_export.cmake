@@ -5,6 +5,12 @@ execute_process(COMMAND ${COMMAND} --help RESULT_VARIABLE status OUTPUT_VARIABLE
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${COMMAND} --help: exit status ${status}")
 endif()
+# The list follows the line "exports:".
+string(FIND "${out}" "\nexports:\n" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "${COMMAND} --help lists no exports")
+endif()
+string(SUBSTRING "${out}" ${at} -1 out)
 string(REGEX MATCHALL "\n  [A-Za-z0-9_]+" listed "${out}")
 list(TRANSFORM listed REPLACE "^\n  " "")
 list(SORT listed)

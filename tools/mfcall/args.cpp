@@ -38,8 +38,8 @@ std::vector<uint8_t> parseHex(const std::string &text)
     for (char c : text)
         if (c != ' ' && c != ':')
             digits += c;
-    if (digits == "-")
-        digits.clear();
+    if (text == "-")
+        throw UsageError("'-' is no buffer: an empty one is \"\", a null one null");
     if (digits.size() % 2 != 0)
         throw UsageError("hex bytes need two digits each: '" + text + "'");
     std::vector<uint8_t> bytes;
@@ -52,6 +52,54 @@ std::vector<uint8_t> parseHex(const std::string &text)
         bytes.push_back(static_cast<uint8_t>(byte));
     }
     return bytes;
+}
+
+bool isNull(const std::string &argument) { return argument == kNull; }
+
+std::optional<std::string> parseText(const std::string &argument)
+{
+    if (isNull(argument))
+        return std::nullopt;
+    if (argument.rfind(kTextPrefix, 0) == 0)
+        return argument.substr(sizeof kTextPrefix - 1);
+    return argument;
+}
+
+std::optional<std::vector<uint8_t>> parseBuffer(const std::string &argument)
+{
+    if (isNull(argument))
+        return std::nullopt;
+    return parseHex(argument);
+}
+
+std::string shownText(const std::optional<std::string> &text)
+{
+    if (!text)
+        return kNull;
+    std::string shown = "\"";
+    for (const char ch : *text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        }
+    }
+    return shown + "\"";
+}
+
+std::string shownBytes(const std::string &argument) { return argument.empty() ? "\"\"" : argument; }
+
+void checkLength(const char *name, int64_t used, size_t given)
+{
+    if (used > static_cast<int64_t>(given))
+        throw UsageError(std::string(name) + ": length " + std::to_string(used) +
+                         " reaches past the " + std::to_string(given) + " bytes given");
 }
 
 void printInt(const std::string &call, int32_t result)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,8 +28,29 @@ struct Command {
 // Decimal or 0x-prefixed hexadecimal, optionally negative; any 32-bit pattern.
 int32_t parseInt(const std::string &text);
 float parseFloat(const std::string &text);
-// Hex bytes such as "01030000000A" or "01 03 00"; "-" or "" for none.
+// Hex bytes such as "01030000000A" or "01 03 00"; "" for none.
 std::vector<uint8_t> parseHex(const std::string &text);
+
+// The spellings every call shares: "null" is a null pointer, "" an empty
+// buffer (no bytes, or a text of no characters), "text:WORD" the text WORD
+// exactly, whatever it is ("text:+", "text:null").
+inline constexpr char kNull[] = "null";
+inline constexpr char kTextPrefix[] = "text:";
+bool isNull(const std::string &argument);
+
+// A text argument: nullopt for null.
+std::optional<std::string> parseText(const std::string &argument);
+// A bytes argument: nullopt for null.
+std::optional<std::vector<uint8_t>> parseBuffer(const std::string &argument);
+
+// How the transcript shows an argument: a text in double quotes (\" \\ and
+// \xNN for others than printable ASCII), bytes as typed, "" for none.
+std::string shownText(const std::optional<std::string> &text);
+std::string shownBytes(const std::string &argument);
+
+// Refuses a length that would read past the bytes given: a real buffer holds
+// them. used is the part of the length the export reads.
+void checkLength(const char *name, int64_t used, size_t given);
 
 void printInt(const std::string &call, int32_t result);
 void printFloat(const std::string &call, float result);

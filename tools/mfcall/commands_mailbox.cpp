@@ -1,7 +1,7 @@
 // The mailbox exports against a state record of mfcall's own:
 //   mfcall ServerCountsEthernet 5020 + DELAY 5000 + ServerCountsEthernet 5020
-//     + ServerreadEthernet 5020 + ServerwriteEthernet 5020 "6F 6B"
-// HOST is a TCP port: a mailbox service of mfcall's own that answers at once,
+//     + ServerreadEthernet 5020 + ServerwriteEthernet "6F 6B" 2 5020
+// HOST, in the place of the record, is a TCP port: a mailbox service of mfcall's own that answers at once,
 // with its Ethernet server on 127.0.0.1 at that port (0 takes a free one; the
 // port is printed), started once per text and serving every later call
 // naming the same text. HOST - is a record that nobody answers: every call
@@ -77,10 +77,12 @@ void printWord(const char *name, const mfhost::StateRecord &r, MailboxWord word)
 
 void serverWrite(void *symbol, const Args &a)
 {
-    mfhost::StateRecord &r = record(a[0]);
-    const std::vector<uint8_t> data = parseHex(a[1]);
-    printInt(callText("ServerwriteEthernet", a),
-             as<MF_ServerwriteEthernet_FN>(symbol)(data.data(), int32_t(data.size()), r.data()));
+    const std::vector<uint8_t> data = parseHex(a[0]);
+    const int32_t length = parseInt(a[1]);
+    checkLength("ServerwriteEthernet", length, data.size());
+    mfhost::StateRecord &r = record(a[2]);
+    printInt(callText("ServerwriteEthernet", {shownBytes(a[0]), a[1], a[2]}),
+             as<MF_ServerwriteEthernet_FN>(symbol)(data.data(), length, r.data()));
     printWord("writeRequest", r, MailboxWord::WriteRequest);
 }
 
@@ -89,7 +91,7 @@ void serverRead(void *symbol, const Args &a)
     mfhost::StateRecord &r = record(a[0]);
     std::vector<uint8_t> buffer(mfhost::MailboxService::kMaxDelivery);
     const int32_t copied = as<MF_ServerreadEthernet_FN>(symbol)(buffer.data(), r.data());
-    printInt(callText("ServerreadEthernet", a), copied);
+    printInt(callText("ServerreadEthernet", {"buffer", a[0]}), copied);
     printBytes("buffer", {buffer.data(), copied > 0 ? size_t(copied) : 0});
     printWord("readRequest", r, MailboxWord::ReadRequest);
 }
@@ -109,7 +111,7 @@ void serverClear(void *symbol, const Args &a)
 }
 
 const Command kCommands[] = {
-    {"ServerwriteEthernet", "HOST hexbytes", 2, serverWrite},
+    {"ServerwriteEthernet", "BYTES length HOST", 3, serverWrite},
     {"ServerreadEthernet", "HOST", 1, serverRead},
     {"ServerCountsEthernet", "HOST", 1, serverCounts},
     {"ServerClearEthernet", "HOST", 1, serverClear},

@@ -1,11 +1,10 @@
-// The serial exports on a real device named on the command line:
-//   mfcall sendToCom /dev/ttyUSB0,9600,8N1 0 "01 03 00 00 00 0A C5 CD"
-//     + DELAY 100 + comByteAvailable /dev/ttyUSB0,9600,8N1 0
-//     + getFromCom /dev/ttyUSB0,9600,8N1 0
-// PORT is DEVICE[,BAUD[,FRAME]], or - for a null port. It is passed as the
-// pointer the index selects, the other one null; with an index other than
-// 0 or 1 it is passed as both. A device is opened once and serves every
-// later call naming the same text.
+// The serial exports on real devices named on the command line:
+//   mfcall sendToCom /dev/ttyUSB0,9600,8N1 null 0 "01 03 00 00 00 0A C5 CD" 8
+//     + DELAY 100 + comByteAvailable /dev/ttyUSB0,9600,8N1 null 0
+//     + getFromCom /dev/ttyUSB0,9600,8N1 null 0
+// Each PORT, first and second, is DEVICE[,BAUD[,FRAME]], null for a null
+// pointer, or closed for a port object that is not open. A device is opened
+// once and serves every later argument naming the same text.
 #include "args.h"
 #include "posix_serial_port.h"
 
@@ -21,15 +20,19 @@ namespace {
 // getFromCom stores at most this much per call.
 constexpr size_t kMaxDelivery = 65535;
 
+constexpr char kClosed[] = "closed";
+
 QextSerialPort *openedPort(const std::string &text)
 {
-    if (text == "-")
+    if (isNull(text))
         return nullptr;
+    if (text == "-")
+        throw UsageError("'-' is no port: a missing one is null");
     static std::map<std::string, std::unique_ptr<mfhost::PosixSerialPort>> ports;
     auto &port = ports[text];
     if (!port) {
         auto fresh = std::make_unique<mfhost::PosixSerialPort>();
-        if (!fresh->openPort(QString::fromLocal8Bit(text.c_str())))
+        if (text != kClosed && !fresh->openPort(QString::fromLocal8Bit(text.c_str())))
             throw UsageError(fresh->errorString().toStdString());
         port = std::move(fresh);
     }
@@ -44,23 +47,32 @@ struct Selection {
 
 Selection select(const Args &a)
 {
-    QextSerialPort *port = openedPort(a[0]);
-    const int32_t index = parseInt(a[1]);
-    return {index == 1 ? nullptr : port, index == 0 ? nullptr : port, index};
+    return {openedPort(a[0]), openedPort(a[1]), parseInt(a[2])};
+}
+
+// The three port arguments as typed, then the rest.
+Args shown(const Args &a, std::initializer_list<std::string> rest)
+{
+    Args words(a.begin(), a.begin() + 3);
+    words.insert(words.end(), rest);
+    return words;
 }
 
 void comByteAvailable(void *symbol, const Args &a)
 {
     const Selection s = select(a);
-    printInt(callText("comByteAvailable", a), as<MF_comByteAvailable_FN>(symbol)(s.first, s.second, s.index));
+    printInt(callText("comByteAvailable", a),
+             as<MF_comByteAvailable_FN>(symbol)(s.first, s.second, s.index));
 }
 
 void sendToCom(void *symbol, const Args &a)
 {
     const Selection s = select(a);
-    const std::vector<uint8_t> data = parseHex(a[2]);
-    printInt(callText("sendToCom", a),
-             as<MF_sendToCom_FN>(symbol)(s.first, s.second, s.index, data.data(), int32_t(data.size())));
+    const std::vector<uint8_t> data = parseHex(a[3]);
+    const int32_t length = parseInt(a[4]);
+    checkLength("sendToCom", length, data.size());
+    printInt(callText("sendToCom", shown(a, {shownBytes(a[3]), a[4]})),
+             as<MF_sendToCom_FN>(symbol)(s.first, s.second, s.index, data.data(), length));
 }
 
 void getFromCom(void *symbol, const Args &a)
@@ -68,7 +80,7 @@ void getFromCom(void *symbol, const Args &a)
     const Selection s = select(a);
     std::vector<uint8_t> destination(kMaxDelivery);
     const int32_t stored = as<MF_getFromCom_FN>(symbol)(s.first, s.second, s.index, destination.data());
-    printInt(callText("getFromCom", a), stored);
+    printInt(callText("getFromCom", shown(a, {"destination"})), stored);
     printBytes("destination", {destination.data(), stored > 0 ? size_t(stored) : 0});
 }
 
@@ -80,10 +92,10 @@ void comClear(void *symbol, const Args &a)
 }
 
 const Command kCommands[] = {
-    {"comByteAvailable", "PORT index", 2, comByteAvailable},
-    {"sendToCom", "PORT index hexbytes", 3, sendToCom},
-    {"getFromCom", "PORT index", 2, getFromCom},
-    {"comClear", "PORT index", 2, comClear},
+    {"comByteAvailable", "PORT PORT index", 3, comByteAvailable},
+    {"sendToCom", "PORT PORT index BYTES length", 5, sendToCom},
+    {"getFromCom", "PORT PORT index", 3, getFromCom},
+    {"comClear", "PORT PORT index", 3, comClear},
 };
 
 } // namespace

@@ -22,6 +22,9 @@ void printFields(const Fields &f)
                 f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
+// The six variables the field exports fill, by the names the header gives.
+const Args kFieldNames = {"&year", "&month", "&day", "&hour", "&minute", "&second"};
+
 void printStamp(const std::string &call, uint32_t stamp)
 {
     std::printf("%s = %" PRIu32 " (0x%08" PRIX32 ")\n", call.c_str(), stamp, stamp);
@@ -32,7 +35,9 @@ void getTime(void *symbol, const Args &a)
     Fields f;
     const auto stamp = static_cast<uint32_t>(parseInt(a[0]));
     as<MF_GetTime_FN>(symbol)(stamp, &f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
-    printVoid(callText("GetTime", a));
+    Args shown = {a[0]};
+    shown.insert(shown.end(), kFieldNames.begin(), kFieldNames.end());
+    printVoid(callText("GetTime", shown));
     printFields(f);
 }
 
@@ -49,11 +54,11 @@ void currentTime(void *symbol, const Args &a)
     printStamp(callText("CurrentTime", a), as<MF_CurrentTime_FN>(symbol)());
 }
 
-void getSysTime(void *symbol, const Args &a)
+void getSysTime(void *symbol, const Args &)
 {
     Fields f;
     as<MF_GETSYSTIME_FN>(symbol)(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
-    printVoid(callText("GETSYSTIME", a));
+    printVoid(callText("GETSYSTIME", kFieldNames));
     printFields(f);
 }
 

@@ -8,9 +8,6 @@
 namespace mfcall {
 namespace {
 
-// "null" passes a null pointer, to try the exports' null handling.
-bool isNull(const std::string &argument) { return argument == "null"; }
-
 // The text as typed, then NULs as a C string would continue, so that any
 // 8-bit count (at most 127 characters) stays inside the buffer.
 std::vector<uint8_t> paddedText(const std::string &text)
@@ -38,29 +35,38 @@ void unary(void *symbol, const Args &a)
 template <typename Reader, const char *Name>
 void inPlaceReader(void *symbol, const Args &a)
 {
+    const std::optional<std::string> text = parseText(a[0]);
     const int32_t count = parseInt(a[1]);
-    if (isNull(a[0])) {
-        printInt(callText(Name, a), as<Reader>(symbol)(nullptr, count));
+    const std::string call = callText(Name, {shownText(text), a[1]});
+    if (!text) {
+        printInt(call, as<Reader>(symbol)(nullptr, count));
         return;
     }
-    std::vector<uint8_t> bytes = paddedText(a[0]);
-    printInt(callText(Name, a), as<Reader>(symbol)(bytes.data(), count));
-    printBytes("text afterwards", readPart(bytes, a[0], count));
+    std::vector<uint8_t> bytes = paddedText(*text);
+    printInt(call, as<Reader>(symbol)(bytes.data(), count));
+    printBytes("text afterwards", readPart(bytes, *text, count));
 }
 
 void ascii2Float(void *symbol, const Args &a)
 {
-    // The reader stops at the first NUL, so one after the text covers any count.
-    std::vector<uint8_t> bytes(a[0].begin(), a[0].end());
+    // The reader stops at the first character it does not take, so a NUL
+    // after the text covers any count.
+    const std::optional<std::string> text = parseText(a[0]);
+    std::vector<uint8_t> bytes;
+    if (text)
+        bytes.assign(text->begin(), text->end());
     bytes.push_back(0);
-    const uint8_t *text = isNull(a[0]) ? nullptr : bytes.data();
-    printFloat(callText("ASCII2FLOAT", a), as<MF_ASCII2FLOAT_FN>(symbol)(text, parseInt(a[1])));
+    printFloat(callText("ASCII2FLOAT", {shownText(text), a[1]}),
+               as<MF_ASCII2FLOAT_FN>(symbol)(text ? bytes.data() : nullptr, parseInt(a[1])));
 }
 
+// The writers' output buffer is mfcall's own, shown by the name the header
+// gives it.
 void hex2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
-    printInt(callText("HEX2ASCII", a), as<MF_HEX2ASCII_FN>(symbol)(out.data(), parseInt(a[0])));
+    printInt(callText("HEX2ASCII", {"output", a[0]}),
+             as<MF_HEX2ASCII_FN>(symbol)(out.data(), parseInt(a[0])));
     printText("output", out.data());
 }
 
@@ -68,33 +74,31 @@ void dec2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
     as<MF_DEC2ASCII_FN>(symbol)(out.data(), parseInt(a[0]), parseInt(a[1]));
-    printVoid(callText("DEC2ASCII", a));
+    printVoid(callText("DEC2ASCII", {"output", a[0], a[1]}));
     printText("output", out.data());
 }
 
 void float2Ascii(void *symbol, const Args &a)
 {
     std::array<uint8_t, 48> out{};
-    printInt(callText("FLOAT2ASCII", a), as<MF_FLOAT2ASCII_FN>(symbol)(out.data(), parseFloat(a[0])));
+    printInt(callText("FLOAT2ASCII", {"output", a[0]}),
+             as<MF_FLOAT2ASCII_FN>(symbol)(out.data(), parseFloat(a[0])));
     printText("output", out.data());
 }
 
 template <typename Checksum, const char *Name>
 void checksum(void *symbol, const Args &a)
 {
+    std::optional<std::vector<uint8_t>> bytes = parseBuffer(a[0]);
     const int32_t length = parseInt(a[1]);
-    if (isNull(a[0])) {
-        printInt(callText(Name, a), as<Checksum>(symbol)(nullptr, length));
+    const std::string call = callText(Name, {shownBytes(a[0]), a[1]});
+    if (!bytes) {
+        printInt(call, as<Checksum>(symbol)(nullptr, length));
         return;
     }
-    std::vector<uint8_t> bytes = parseHex(a[0]);
-    const size_t used = static_cast<uint32_t>(length) & 0xFFFFu;
-    if (used > bytes.size())
-        throw UsageError(std::string(Name) + ": length " + std::to_string(used) +
-                         " (low 16 bits) reaches past the " + std::to_string(bytes.size()) +
-                         " bytes given");
-    bytes.push_back(0); // a real buffer even when empty: null is a case of its own
-    printInt(callText(Name, a), as<Checksum>(symbol)(bytes.data(), length));
+    checkLength(Name, static_cast<uint32_t>(length) & 0xFFFFu, bytes->size());
+    bytes->push_back(0); // a real buffer even when empty: null is a case of its own
+    printInt(call, as<Checksum>(symbol)(bytes->data(), length));
 }
 
 constexpr char kBCD2BIN[] = "BCD2BIN", kBIN2BCD[] = "BIN2BCD", kASCII2HEX[] = "ASCII2HEX",
@@ -104,15 +108,15 @@ constexpr char kBCD2BIN[] = "BCD2BIN", kBIN2BCD[] = "BIN2BCD", kASCII2HEX[] = "A
 const Command kCommands[] = {
     {kBCD2BIN, "value", 1, unary<MF_BCD2BIN_FN, kBCD2BIN>},
     {kBIN2BCD, "value", 1, unary<MF_BIN2BCD_FN, kBIN2BCD>},
-    {kASCII2HEX, "text|null count", 2, inPlaceReader<MF_ASCII2HEX_FN, kASCII2HEX>},
+    {kASCII2HEX, "TEXT count", 2, inPlaceReader<MF_ASCII2HEX_FN, kASCII2HEX>},
     {"HEX2ASCII", "value", 1, hex2Ascii},
-    {kASCII2DEC, "text|null count", 2, inPlaceReader<MF_ASCII2DEC_FN, kASCII2DEC>},
+    {kASCII2DEC, "TEXT count", 2, inPlaceReader<MF_ASCII2DEC_FN, kASCII2DEC>},
     {"DEC2ASCII", "value width", 2, dec2Ascii},
-    {"ASCII2FLOAT", "text|null count", 2, ascii2Float},
+    {"ASCII2FLOAT", "TEXT count", 2, ascii2Float},
     {"FLOAT2ASCII", "value", 1, float2Ascii},
-    {kADDSUM, "bytes|null length", 2, checksum<MF_ADDSUM_FN, kADDSUM>},
-    {kXORSUM, "bytes|null length", 2, checksum<MF_XORSUM_FN, kXORSUM>},
-    {kCRC, "bytes|null length", 2, checksum<MF_CRC_FN, kCRC>},
+    {kADDSUM, "BYTES length", 2, checksum<MF_ADDSUM_FN, kADDSUM>},
+    {kXORSUM, "BYTES length", 2, checksum<MF_XORSUM_FN, kXORSUM>},
+    {kCRC, "BYTES length", 2, checksum<MF_CRC_FN, kCRC>},
 };
 
 } // namespace

@@ -32,11 +32,26 @@ const Command *findCommand(const std::string &name)
 
 void printUsage(FILE *out)
 {
-    std::fprintf(out, "usage: mfcall [--library PATH] NAME ARGS... [--until RESULT] [+ NAME ARGS...]...\n"
-                      "numbers: decimal or 0x hex; buffers: hex bytes (\"01 03 0A\"), - for none\n"
-                      "--until RESULT: the call again every %d ms, for at most %d s, until it "
-                      "gives RESULT\n"
-                      "exports:\n",
+    std::fprintf(out,
+                 "usage: mfcall [--library PATH] NAME ARGS... [--until RESULT] [+ NAME ARGS...]...\n"
+                 "Calls each export NAME with ARGS, the export's arguments in its order, and\n"
+                 "prints the call with its result; calls joined by a lone + run in turn in\n"
+                 "one process. A buffer or variable that the export fills is mfcall's own:\n"
+                 "the call shows its name, the lines below the call what it holds.\n"
+                 "  numbers  decimal or 0x hex, optionally negative: any 32-bit pattern\n"
+                 "  BYTES    hex bytes (\"01 03 0A\" or 01030A); \"\" for none\n"
+                 "  TEXT     the word as typed; \"\" for no characters; text:WORD is WORD\n"
+                 "           exactly, whatever it is (text:+ for a lone +, text:null)\n"
+                 "  null     a null pointer: for a TEXT, a PORT, or the BYTES of ADDSUM,\n"
+                 "           XORSUM and CRC\n"
+                 "  PORT     DEVICE[,BAUD[,FRAME]] (9600 and 8N1 when left out), or\n"
+                 "           closed for a port object that is not open\n"
+                 "  HOST     the state record of a mailbox host of mfcall's own whose\n"
+                 "           Ethernet server listens on 127.0.0.1 at this TCP port (0: any\n"
+                 "           free one), or - for a record that nobody answers\n"
+                 "  --until RESULT  the call again every %d ms, for at most %d s, until\n"
+                 "           it gives RESULT\n"
+                 "exports:\n",
                  kUntilPauseMs, kUntilDeadlineMs / 1000);
     for (auto table : {bitCommands(), valueCommands(), timeCommands(), serialCommands(),
                        ethernetCommands(), mailboxCommands(), classCommands()})
@@ -87,7 +102,7 @@ std::vector<Call> resolve(void *library, const std::vector<Args> &calls)
         const std::optional<int32_t> until = takeUntil(args);
         if (args.size() != command->argc)
             throw UsageError(words[0] + " takes " + std::to_string(command->argc) +
-                             " argument(s): " + command->usage);
+                             " argument(s):\n  " + words[0] + " " + command->usage);
         void *symbol = dlsym(library, command->name);
         if (!symbol)
             throw UsageError(std::string("the library does not export ") + command->name);

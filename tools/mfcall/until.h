@@ -1,5 +1,5 @@
 // A call repeated until its result is the one asked for, as a macro polls:
-//   mfcall sendToCom PORT 0 "01 03 00 00 00 02 C4 0B" + comByteAvailable PORT 0 --until 9
+//   mfcall sendToCom PORT null 0 "01 03 00 00 00 02 C4 0B" 8 + comByteAvailable PORT null 0 --until 9
 #pragma once
 
 #include "args.h"
