@@ -3,7 +3,8 @@
 // before its first call on a port, and so whether the DLL serves the host's
 // serial ports. Prints one line; exits 0 for the GCC 4.7-and-later
 // conventions, 1 for those before GCC 4.7 (both served), 2 when it cannot
-// tell (the serial exports then leave the host's ports alone).
+// tell or the file is a Qt core the DLL does not import (the serial exports
+// then leave the host's ports alone).
 #include "pe_image.h"
 #include "verdict.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,9 +29,10 @@ void usage(std::FILE *to)
                  "usage: mfabi [-v] <the host's QtCore4.dll, or the folder that holds it>\n"
                  "Prints the C++ conventions of the host's Qt and whether MacroFunction.dll\n"
                  "serves its serial ports. Exit status: 0 MinGW GCC 4.7 and later, 1 MinGW\n"
-                 "before GCC 4.7 (both served), 2 cannot tell (the serial exports then\n"
-                 "give their missing-port results). -v also prints what each function's\n"
-                 "machine code showed.\n");
+                 "before GCC 4.7 (both served), 2 cannot tell, or a Qt core other than the\n"
+                 "QtCore4.dll the DLL imports, such as a debug QtCored4.dll (the serial\n"
+                 "exports then give their missing-port results). -v also prints what each\n"
+                 "function's machine code showed.\n");
 }
 
 bool isDirectory(const std::string &path)
@@ -68,13 +71,30 @@ void cannotTell(const std::string &path, const std::string &reason)
                 path.c_str(), reason.c_str(), MFABI_VERSION);
 }
 
-int report(const std::string &path, const mfabi::Verdict &verdict, bool verbose)
+// Told apart, but not the core the DLL imports: a debug host's QtCored4.dll.
+int notImported(const std::string &path, const std::string_view name, bool olderConventions)
+{
+    std::printf("%s: built by MinGW %s, but it is %.*s and MacroFunction.dll %s imports %.*s: "
+                "the DLL does not load beside it alone, and with a %.*s found as well it would "
+                "leave the host's serial ports alone\n",
+                path.c_str(), olderConventions ? "before GCC 4.7" : "GCC 4.7 or later",
+                static_cast<int>(name.size()), name.data(), MFABI_VERSION,
+                static_cast<int>(mfabi::kImportedQtCore.size()), mfabi::kImportedQtCore.data(),
+                static_cast<int>(mfabi::kImportedQtCore.size()), mfabi::kImportedQtCore.data());
+    return 2;
+}
+
+int report(const std::string &path, const mfabi::PeImage &image, const mfabi::Verdict &verdict,
+           bool verbose)
 {
     if (verbose) {
         for (const std::string &line : verdict.evidence)
             std::fprintf(stderr, "mfabi: %s\n", line.c_str());
     }
     using mfabi::Convention;
+    const auto name = image.exportedDllName();
+    if (verdict.convention != Convention::CannotTell && name && !mfabi::isImportedQtCore(*name))
+        return notImported(path, *name, verdict.convention == Convention::BeforeGcc47);
     switch (verdict.convention) {
     case Convention::Gcc47AndLater:
         std::printf("%s: built by MinGW GCC 4.7 or later (this in %%ecx, the callee pops): "
@@ -120,5 +140,6 @@ int main(int argc, char **argv)
         cannotTell(path, error);
         return 2;
     }
-    return report(path, mfabi::judge(mfabi::PeImage(std::move(*bytes))), verbose);
+    const mfabi::PeImage image(std::move(*bytes));
+    return report(path, image, mfabi::judge(image), verbose);
 }

@@ -18,8 +18,9 @@ ThisFrom thisSource(const PeImage &image, CodeView code);
 
 // The bytes every return reachable within a bounded walk from the entry
 // pops (ret imm16, or 0 for a plain ret); nothing when the walk finds no
-// return or returns that disagree.
-std::optional<uint16_t> bytesPoppedOnReturn(CodeView code);
+// return or returns that disagree. The walk stops at calls that do not
+// return (a failed stack check's): what follows them is another function.
+std::optional<uint16_t> bytesPoppedOnReturn(const PeImage &image, CodeView code);
 
 } // namespace mfabi
 

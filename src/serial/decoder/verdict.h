@@ -8,6 +8,7 @@
 #include "pe_image.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mfabi {
@@ -25,6 +26,15 @@ struct Verdict {
 };
 
 Verdict judge(const PeImage &image);
+
+// Whether a DLL's name is that of a Qt 4 core: QtCore4.dll, the debug
+// build's QtCored4.dll, or a build's with an infix.
+bool isQt4CoreName(std::string_view dllName);
+
+// The Qt core MacroFunction.dll imports: next to any other one alone it
+// does not load, and with this one found as well the process holds two.
+inline constexpr std::string_view kImportedQtCore = "QtCore4.dll";
+bool isImportedQtCore(std::string_view dllName);
 
 } // namespace mfabi
 

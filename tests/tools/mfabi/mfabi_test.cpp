@@ -68,6 +68,11 @@ const DllCase kDlls[] = {
     {"new-frame", "QtCore4.dll", Convention::Gcc47AndLater, ""},
     {"old-frame", "QtCore4.dll", Convention::BeforeGcc47, ""},
     {"old-Os", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-stack-protector", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-stack-protector", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-realigned", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-realigned", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"old-debug", "QtCored4.dll", Convention::BeforeGcc47, ""},
     {"mixed", "QtCore4.dll", Convention::CannotTell, "no consistent answer"},
     {"qt5-name", "Qt5Core.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
     {"no-qt-exports", "QtCore4.dll", Convention::CannotTell, "does not export QObject::thread"},
@@ -195,6 +200,18 @@ TEST(FunctionScan, ThisSourceFromEntryCode)
          {0x53, 0x8b, 0x44, 0x24, 0x04, 0x5b, 0xc3}, ThisFrom::Unknown},
         {"and $-16,%esp loses the offsets", {0x83, 0xe4, 0xf0, 0x8b, 0x44, 0x24, 0x04, 0xc3},
          ThisFrom::Unknown},
+        {"lea 4(%esp),%eax takes an address, reads nothing", {0x8d, 0x44, 0x24, 0x04, 0xc3},
+         ThisFrom::Unknown},
+        {"push %edi; lea 8(%esp),%edi; realign; mov %ecx,%ebx",
+         {0x57, 0x8d, 0x7c, 0x24, 0x08, 0x83, 0xe4, 0xe0, 0xff, 0x77, 0xfc, 0x55, 0x89, 0xe5,
+          0x57, 0x89, 0xcb},
+         ThisFrom::Ecx},
+        {"lea 4(%esp),%ecx; realign; mov (%ecx),%ebx",
+         {0x8d, 0x4c, 0x24, 0x04, 0x83, 0xe4, 0xe0, 0xff, 0x71, 0xfc, 0x55, 0x89, 0xe5, 0x51,
+          0x8b, 0x19},
+         ThisFrom::Stack},
+        {"the argument pointer overwritten", {0x8d, 0x4c, 0x24, 0x04, 0x8b, 0x08, 0x8b, 0x19},
+         ThisFrom::Unknown},
         {"%ecx written before it is read", {0xb9, 0, 0, 0, 0, 0x8b, 0x41, 0x04, 0xc3},
          ThisFrom::Unknown},
         {"a call before any read", {0xe8, 0, 0, 0, 0, 0x8b, 0x41, 0x04}, ThisFrom::Unknown},
@@ -226,10 +243,20 @@ TEST(FunctionScan, BytesPoppedByEveryReachableReturn)
         {"a tail call out of reach", {0xe9, 0x00, 0x00, 0x01, 0x00}, std::nullopt},
         {"a loop without a return", {0xeb, 0xfe}, std::nullopt},
         {"nothing decodable", {0x67, 0x67}, std::nullopt},
+        // The next function's ret follows a call that does not come back.
+        {"a call to a trap ends its path",
+         {0x74, 0x03, 0xc2, 0x04, 0x00, 0xe8, 0x01, 0x00, 0x00, 0x00, 0xc3, 0x0f, 0x0b}, 4},
+        {"a call to code that returns goes on",
+         {0xe8, 0x03, 0x00, 0x00, 0x00, 0xc2, 0x04, 0x00, 0xc3}, 4},
+        {"a call to a function that may return goes on",
+         {0x74, 0x03, 0xc2, 0x04, 0x00, 0xe8, 0x01, 0x00, 0x00, 0x00, 0xc3, 0x74, 0x01, 0xc3, 0x0f,
+          0x0b},
+         std::nullopt},
     };
+    const mfabi::PeImage none({});
     for (const Case &c : cases) {
         const mfabi::CodeView view{c.code.data(), c.code.size(), 0x1000};
-        EXPECT_EQ(mfabi::bytesPoppedOnReturn(view), c.expected) << c.what;
+        EXPECT_EQ(mfabi::bytesPoppedOnReturn(none, view), c.expected) << c.what;
     }
 }
 

@@ -7,6 +7,21 @@
 #define MF_BLOCK_SIGNALS_CALL
 #endif
 
+// A test build may make each function that reads this realign the stack
+// through a register (an aligned local beside a variable-sized one), as
+// GCC does where it keeps vectors on the stack at -O3 -march=haswell.
+#ifdef MF_REALIGN
+__attribute__((noinline)) void mfUse(void *a, void *b)
+{
+    asm volatile("" : : "r"(a), "r"(b) : "memory");
+}
+#define MF_REALIGNED_FRAME()                                                                      \
+    alignas(32) char aligned[32];                                                                  \
+    mfUse(aligned, __builtin_alloca(d_ptr->openMode & 15))
+#else
+#define MF_REALIGNED_FRAME()
+#endif
+
 class QThread;
 
 struct QThreadData {
@@ -45,6 +60,7 @@ public:
 
 QThread *QObject::thread() const
 {
+    MF_REALIGNED_FRAME();
     return d_ptr->threadData->thread;
 }
 
@@ -57,16 +73,19 @@ bool MF_BLOCK_SIGNALS_CALL QObject::blockSignals(bool block)
 
 bool QIODevice::isOpen() const
 {
+    MF_REALIGNED_FRAME();
     return d_ptr->openMode != 0;
 }
 
 bool QIODevice::isReadable() const
 {
+    MF_REALIGNED_FRAME();
     return (d_ptr->openMode & 1) != 0;
 }
 
 bool QIODevice::isWritable() const
 {
+    MF_REALIGNED_FRAME();
     return (d_ptr->openMode & 2) != 0;
 }
 
