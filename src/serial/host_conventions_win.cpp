@@ -5,9 +5,13 @@
 #include "serial/decoder/verdict.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace mf::serial {
 
@@ -74,10 +78,60 @@ HostConventions fromPort(const void *portCode)
     return HostConventions::Undecided;
 }
 
+bool isQtCore(const MODULEENTRY32W &module)
+{
+    std::string name;
+    for (const wchar_t *c = module.szModule; *c; ++c)
+        name += *c < 128 ? static_cast<char>(*c) : '?';
+    if (mfabi::isQt4CoreName(name))
+        return true;
+    const auto exported = mfabi::PeImage::mapped(module.modBaseAddr).exportedDllName();
+    return exported && mfabi::isQt4CoreName(*exported);
+}
+
+// Qt 4 cores loaded in the process, by file name or by the name the DLL
+// gives itself; nothing when the loader's list cannot be read.
+std::optional<int> qtCoresLoaded()
+{
+    HANDLE snapshot = INVALID_HANDLE_VALUE;
+    // The list may change while it is taken: the system then asks again.
+    for (int attempt = 0; attempt < 8 && snapshot == INVALID_HANDLE_VALUE; ++attempt)
+        snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    int cores = 0;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module))
+        cores += isQtCore(module) ? 1 : 0;
+    CloseHandle(snapshot);
+    return cores;
+}
+
+// Whether the module that holds the port's code takes its Qt core from
+// another DLL than core: its calls on the port would then be that Qt's.
+bool portModuleUsesAnotherCore(const void *portCode, const uint8_t *core)
+{
+    const uint8_t *base = moduleHolding(portCode);
+    if (!base)
+        return false;
+    const mfabi::PeImage image = mfabi::PeImage::mapped(base);
+    for (const mfabi::ImportedDll &dll : image.importedDlls()) {
+        if (!mfabi::isQt4CoreName(dll.name))
+            continue;
+        const auto bound = image.wordAt(dll.addressTableRva);
+        if (!bound || moduleHolding(reinterpret_cast<const void *>(uintptr_t{*bound})) != core)
+            return true;
+    }
+    return false;
+}
+
 HostConventions decide(const void *portCode, std::span<const ImportedFunction> called)
 {
-    const auto *core = reinterpret_cast<const uint8_t *>(GetModuleHandleW(L"QtCore4.dll"));
-    if (!core)
+    // The Qt core this DLL's own imports bound to, which may not be the one
+    // that a module named QtCore4.dll would give.
+    const uint8_t *core = called.empty() ? nullptr : moduleHolding(called.front().address);
+    if (!core || qtCoresLoaded() != 1 || portModuleUsesAnotherCore(portCode, core))
         return HostConventions::CannotTell;
     const mfabi::PeImage image = mfabi::PeImage::mapped(core);
     const HostConventions found = fromVerdict(mfabi::judge(image).convention);
