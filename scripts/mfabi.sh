@@ -14,8 +14,7 @@ sources=$(cat "$top/CMakeLists.txt" "$src"/*.cpp "$src"/*.h "$main" | sha256sum 
 dir=${TMPDIR:-/tmp}/mfabi-$sources
 if [ ! -x "$dir/mfabi" ]; then
     mkdir -p "$dir"
-    c++ -std=c++20 -O2 -DMFABI_VERSION="\"$version\"" -I"$src" -o "$dir/mfabi.$$" \
-        "$src"/pe_image.cpp "$src"/x86_decode.cpp "$src"/function_scan.cpp "$src"/verdict.cpp \
+    c++ -std=c++20 -O2 -DMFABI_VERSION="\"$version\"" -I"$top/src" -o "$dir/mfabi.$$" "$src"/*.cpp \
         "$main"
     mv -f "$dir/mfabi.$$" "$dir/mfabi"
 fi

@@ -5,8 +5,8 @@
 // conventions, 1 for those before GCC 4.7 (both served), 2 when it cannot
 // tell or the file is a Qt core the DLL does not import (the serial exports
 // then leave the host's ports alone).
-#include "pe_image.h"
-#include "verdict.h"
+#include "serial/decoder/pe_image.h"
+#include "serial/decoder/verdict.h"
 
 #include <sys/stat.h>
 
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+namespace decoder = mf::decoder;
 
 // A QtCore4.dll is a few MB; this refuses to read a disk image by mistake.
 constexpr long kMaxFileSize = 256L << 20;
@@ -79,21 +81,21 @@ int notImported(const std::string &path, const std::string_view name, bool older
                 "leave the host's serial ports alone\n",
                 path.c_str(), olderConventions ? "before GCC 4.7" : "GCC 4.7 or later",
                 static_cast<int>(name.size()), name.data(), MFABI_VERSION,
-                static_cast<int>(mfabi::kImportedQtCore.size()), mfabi::kImportedQtCore.data(),
-                static_cast<int>(mfabi::kImportedQtCore.size()), mfabi::kImportedQtCore.data());
+                static_cast<int>(decoder::kImportedQtCore.size()), decoder::kImportedQtCore.data(),
+                static_cast<int>(decoder::kImportedQtCore.size()), decoder::kImportedQtCore.data());
     return 2;
 }
 
-int report(const std::string &path, const mfabi::PeImage &image, const mfabi::Verdict &verdict,
+int report(const std::string &path, const decoder::PeImage &image, const decoder::Verdict &verdict,
            bool verbose)
 {
     if (verbose) {
         for (const std::string &line : verdict.evidence)
             std::fprintf(stderr, "mfabi: %s\n", line.c_str());
     }
-    using mfabi::Convention;
+    using decoder::Convention;
     const auto name = image.exportedDllName();
-    if (verdict.convention != Convention::CannotTell && name && !mfabi::isImportedQtCore(*name))
+    if (verdict.convention != Convention::CannotTell && name && !decoder::isImportedQtCore(*name))
         return notImported(path, *name, verdict.convention == Convention::BeforeGcc47);
     switch (verdict.convention) {
     case Convention::Gcc47AndLater:
@@ -140,6 +142,6 @@ int main(int argc, char **argv)
         cannotTell(path, error);
         return 2;
     }
-    const mfabi::PeImage image(std::move(*bytes));
-    return report(path, image, mfabi::judge(image), verbose);
+    const decoder::PeImage image(std::move(*bytes));
+    return report(path, image, decoder::judge(image), verbose);
 }

@@ -1,12 +1,12 @@
-#include "function_scan.h"
+#include "serial/decoder/function_scan.h"
 
-#include "x86_decode.h"
+#include "serial/decoder/x86_decode.h"
 
 #include <set>
 #include <string_view>
 #include <vector>
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -310,7 +310,7 @@ bool neverReturns(const PeImage &image, CodeView code, int depth, int &budget)
 
 } // namespace
 
-ThisFrom thisSource(const PeImage &image, CodeView code)
+Convention thisSource(const PeImage &image, CodeView code)
 {
     Frame frame;
     bool ecxWritten = false;
@@ -319,34 +319,34 @@ ThisFrom thisSource(const PeImage &image, CodeView code)
     for (int step = 0; step < kStraightLineLimit; ++step) {
         const auto in = decode(code.data + at, code.size - at);
         if (!in)
-            return ThisFrom::Unknown;
+            return Convention::CannotTell;
         if (in->memory) {
             const Memory &m = *in->memory;
             if ((m.base == kEcx || m.index == kEcx) && !ecxWritten)
-                return ThisFrom::Ecx;
+                return Convention::Gcc47AndLater;
             // lea takes an address and reads nothing there.
             const bool reads = in->twoByte || in->opcode != 0x8d;
             if (reads && frame.isFirstArgument(m))
-                return ThisFrom::Stack;
+                return Convention::BeforeGcc47;
         }
         if (readsEcxRegister(*in) && !ecxWritten)
-            return ThisFrom::Ecx;
+            return Convention::Gcc47AndLater;
         ecxWritten |= writesEcx(*in);
         frame.track(*in);
         if (isUnconditionalJump(*in)) {
             const auto target = image.codeAt(code.rva + static_cast<uint32_t>(at + in->length)
                                              + static_cast<uint32_t>(in->imm));
             if (!target || ++jumps > kJumpsFollowed)
-                return ThisFrom::Unknown;
+                return Convention::CannotTell;
             code = *target;
             at = 0;
             continue;
         }
         if (endsStraightLine(*in))
-            return ThisFrom::Unknown;
+            return Convention::CannotTell;
         at += in->length;
     }
-    return ThisFrom::Unknown;
+    return Convention::CannotTell;
 }
 
 std::optional<uint16_t> bytesPoppedOnReturn(const PeImage &image, CodeView code)
@@ -358,4 +358,4 @@ std::optional<uint16_t> bytesPoppedOnReturn(const PeImage &image, CodeView code)
     return *walk.popped.begin();
 }
 
-} // namespace mfabi
+} // namespace mf::decoder

@@ -1,8 +1,8 @@
-#include "pe_image.h"
+#include "serial/decoder/pe_image.h"
 
 #include <utility>
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -318,4 +318,4 @@ std::optional<std::string_view> PeImage::importedNameAt(uint32_t slotRva) const
     return found;
 }
 
-} // namespace mfabi
+} // namespace mf::decoder

@@ -3,8 +3,8 @@
 // find an exported function's code. Every offset read from the image is
 // checked against its size, so that a truncated or hostile image gives an
 // error and never a read past the buffer.
-#ifndef MFABI_PE_IMAGE_H
-#define MFABI_PE_IMAGE_H
+#ifndef MF_SERIAL_DECODER_PE_IMAGE_H
+#define MF_SERIAL_DECODER_PE_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mfabi {
+namespace mf::decoder {
 
 struct Section {
     uint32_t virtualAddress = 0;
@@ -104,6 +104,6 @@ private:
     bool isDll_ = false;
 };
 
-} // namespace mfabi
+} // namespace mf::decoder
 
 #endif

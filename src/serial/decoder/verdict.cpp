@@ -1,10 +1,10 @@
-#include "verdict.h"
+#include "serial/decoder/verdict.h"
 
-#include "function_scan.h"
+#include "serial/decoder/function_scan.h"
 
 #include <cctype>
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -42,18 +42,19 @@ std::string lower(std::string_view text)
 Convention fromThis(const PeImage &image, const CodeView &code, const Probe &probe,
                     std::vector<std::string> &evidence)
 {
-    switch (thisSource(image, code)) {
-    case ThisFrom::Ecx:
+    const Convention found = thisSource(image, code);
+    switch (found) {
+    case Convention::Gcc47AndLater:
         evidence.push_back(std::string(probe.name) + " reads this from %ecx");
-        return Convention::Gcc47AndLater;
-    case ThisFrom::Stack:
+        break;
+    case Convention::BeforeGcc47:
         evidence.push_back(std::string(probe.name) + " reads this from the stack");
-        return Convention::BeforeGcc47;
-    case ThisFrom::Unknown:
+        break;
+    case Convention::CannotTell:
+        evidence.push_back(std::string(probe.name) + ": no read of this found");
         break;
     }
-    evidence.push_back(std::string(probe.name) + ": no read of this found");
-    return Convention::CannotTell;
+    return found;
 }
 
 Convention fromReturn(const PeImage &image, const CodeView &code, const Probe &probe, std::vector<std::string> &evidence)
@@ -132,4 +133,4 @@ Verdict judge(const PeImage &image)
     return v;
 }
 
-} // namespace mfabi
+} // namespace mf::decoder
