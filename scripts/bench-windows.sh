@@ -27,7 +27,7 @@ if [ "$qt" = 4 ]; then
     preset=win-bench
     qt_args=(-DMF_QT4_PREFIX="$qt_prefix")
 else
-    qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    qt_prefix=$(./scripts/build-qt5-mingw.sh | tail -1)
     preset=win-bench-qt5
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi

@@ -7,7 +7,7 @@ set -euo pipefail
 
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 STAMP=.macrofunction-qt-complete
-log() { echo "build-qt-mingw: $*" >&2; }
+log() { echo "build-qt5-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/debian-source.sh"
 . "$(dirname "$0")/lib/packages.sh"
 . "$(dirname "$0")/lib/jobs.sh"

@@ -16,7 +16,7 @@ CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/libstdc++-12-mingw-i686-before-gcc47
 STAMP=.macrofunction-runtime-complete
 FLAGS="-O2 -g -mabi=sysv -mno-ms-bitfields"
-log() { echo "build-runtime-mingw-sysv: $*" >&2; }
+log() { echo "build-runtime-mingw-before-gcc47: $*" >&2; }
 . "$(dirname "$0")/lib/packages.sh"
 . "$(dirname "$0")/lib/jobs.sh"
 
