@@ -34,7 +34,7 @@ fi
 benchmark_prefix=$(./scripts/build-benchmark-mingw.sh | tail -1)
 
 ./scripts/setup-wine.sh >/dev/null
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 mf_wine_env
 
 build=build/$preset

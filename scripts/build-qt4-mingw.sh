@@ -82,8 +82,7 @@ SUBSET=(configure bin/syncqt config.tests mkspecs qmake projects.pro
         src/3rdparty/harfbuzz src/3rdparty/easing src/3rdparty/md5 src/3rdparty/md4
         src/3rdparty/sha1)
 
-DEPS=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-      make perl git xz-utils unzip)
+DEPS=(g++ "${MF_MINGW_PACKAGES[@]}" make perl git xz-utils unzip)
 install_missing "${DEPS[@]}"
 
 WORK=$CACHE/build-qt4$SUFFIX-tmp

@@ -23,8 +23,7 @@ log() { echo "build-runtime-mingw-before-gcc47: $*" >&2; }
 if [ -f "$PREFIX/$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 run_as_root "$0" "$@"
 
-DEPS=(gcc-12-source g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-      make xz-utils)
+DEPS=(gcc-12-source "${MF_MINGW_PACKAGES[@]}" make xz-utils)
 install_missing "${DEPS[@]}"
 
 # The compiler must be the one of the sources: the headers of this runtime

@@ -31,7 +31,7 @@ say() { echo "demo-windows: $*" >&2; }
 host=build/win-host
 old_host=build/win-host-before-gcc47
 
-install_missing g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+install_missing "${MF_MINGW_PACKAGES[@]}"
 
 if ! qt4=$(MF_WIN_ABI= ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
     [ -z "$qt4" ]; then
@@ -59,7 +59,7 @@ mkdir -p "$host"/bundle
 top=$(ls -d "$host"/bundle/MacroFunction-*-win32)
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 
 export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
 ./scripts/setup-wine.sh >/dev/null   # the prefix, with the null display driver

@@ -61,8 +61,7 @@ if [ "$qt" = 4 ]; then
 fi
 rm -f "$qt4_log"
 
-install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-    binutils-mingw-w64-i686 googletest
+install_missing cmake ninja-build "${MF_MINGW_PACKAGES[@]}" googletest
 
 if [ "$qt" != 4 ]; then
     qt_prefix=$(./scripts/build-qt5-mingw.sh | tail -1)
@@ -71,7 +70,7 @@ if [ "$qt" != 4 ]; then
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi
 ./scripts/setup-wine.sh >/dev/null
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 mf_wine_env
 
 # suite <preset> <cmake args...>: builds the preset's suite and runs it
