@@ -193,7 +193,6 @@ bool endsStraightLine(const Instruction &in)
     }
 }
 
-
 // Functions that end the process or unwind, as imports name them: a call
 // to one does not come back.
 constexpr std::string_view kNoReturnImports[] = {
@@ -282,17 +281,17 @@ ReturnWalk walkReturns(const PeImage &image, CodeView code, size_t window, int d
             follow(next + in->imm);
             continue;
         }
+        const bool indirect = !in->twoByte && in->opcode == 0xff;
         if (!in->twoByte && in->opcode == 0xe8) {
             const auto callee = codeOf(image, code, code.rva + static_cast<uint32_t>(next + in->imm));
             if (depth > 0 && callee && neverReturns(image, *callee, depth - 1, budget))
                 continue;
         } else if (isConditionalJump(*in)) {
             follow(next + in->imm);
-        } else if (!in->twoByte && in->opcode == 0xff && (in->reg == 4 || in->reg == 5)) {
-            walk.open = true; // a jump through a table or a pointer
-            continue;
-        } else if (endsStraightLine(*in) && !(!in->twoByte && in->opcode == 0xff)) {
-            walk.open = true; // a far return, an interrupt return
+        } else if (indirect && (in->reg == 2 || in->reg == 3)) {
+            // a call through a pointer: taken to come back
+        } else if (endsStraightLine(*in)) {
+            walk.open = true; // a jump through a table, a far or interrupt return
             continue;
         }
         follow(next);
