@@ -49,8 +49,23 @@ protected:
     QObjectData *d_ptr;
 };
 
+// Returned by value as Qt's QString is: its destructor makes the caller
+// pass a hidden pointer, which the callee's return pops in both
+// conventions (ret $4).
+struct Text {
+    Text() : d(nullptr) {}
+    ~Text();
+    void *d;
+};
+
+Text::~Text()
+{
+    asm volatile("" : : "r"(d) : "memory");
+}
+
 class __declspec(dllexport) QIODevice : public QObject {
 public:
+    Text errorString() const;
     bool isOpen() const;
     bool isReadable() const;
     bool isWritable() const;
@@ -95,6 +110,15 @@ long long QIODevice::read(char *data, long long maxSize)
         return -1;
     data[0] = 0;
     return 1;
+}
+
+// Between read() and write(): a walk that runs on past the end of read()
+// finds its ret $4.
+Text QIODevice::errorString() const
+{
+    Text text;
+    text.d = d_ptr->q_ptr;
+    return text;
 }
 
 long long QIODevice::write(const char *data, long long size)
