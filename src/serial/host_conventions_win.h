@@ -22,8 +22,8 @@ struct ImportedFunction {
 
 // The process as it stands: the Qt core the calls in `called` resolved
 // into, every Qt core loaded, and the module and code of the port
-// (portCode: what its bytesAvailable() slot points at). CannotTell with a
-// reason unless all of it agrees.
+// (portCode: what its bytesAvailable() slot points at, or null before any
+// port is known). CannotTell with a reason unless all of it agrees.
 decoder::Verdict judgeProcess(const void *portCode, std::span<const ImportedFunction> called);
 
 // The conventions every port is called in: the first call's judgement,

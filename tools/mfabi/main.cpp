@@ -29,6 +29,7 @@ void usage(std::FILE *to)
 {
     std::fprintf(to,
                  "usage: mfabi [-v] <the host's QtCore4.dll, or the folder that holds it>\n"
+                 "(a folder with QtCored4.dll alone: that one)\n"
                  "Prints the C++ conventions of the host's Qt and whether MacroFunction.dll\n"
                  "serves its serial ports. Exit status: 0 MinGW GCC 4.7 and later, 1 MinGW\n"
                  "before GCC 4.7 (both served), 2 cannot tell, or a Qt core other than the\n"
@@ -41,6 +42,12 @@ bool isDirectory(const std::string &path)
 {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string &path, std::string &error)
@@ -134,8 +141,13 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string path = argv[first];
-    if (isDirectory(path))
+    if (isDirectory(path)) {
+        // A debug host's folder holds QtCored4.dll alone.
+        const std::string debugCore = path + "/QtCored4.dll";
         path += "/QtCore4.dll";
+        if (!exists(path) && exists(debugCore))
+            path = debugCore;
+    }
     std::string error;
     auto bytes = readFile(path, error);
     if (!bytes) {
