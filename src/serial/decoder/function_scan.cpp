@@ -120,7 +120,7 @@ struct Frame {
             return false;
         if (m.base == kEsp)
             return espBelow && m.disp - *espBelow == 4;
-        if (m.base == argPointer)
+        if (argPointer != kNoReg && m.base == argPointer)
             return argPointerAbove + m.disp == 4;
         return m.base == kEbp && ebpBelow && m.disp - *ebpBelow == 4;
     }
