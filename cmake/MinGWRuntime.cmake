@@ -1,12 +1,12 @@
 # mf_mingw_runtime_dlls(<out>): the MinGW runtime DLLs that programs built
 # with the compiler import (C++ runtime, libgcc, winpthread), as real paths.
-# With the conventions before GCC 4.7 (MF_MINGW_SYSV_RUNTIME) the C++ runtime
+# With the conventions before GCC 4.7 (MF_MINGW_BEFORE_GCC47_RUNTIME) the C++ runtime
 # is linked in everywhere (Qt's DLLs included): the compiler's own DLL of it
 # has the other conventions.
 function(mf_mingw_runtime_dlls out)
     set(dlls "")
     set(names libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
-    if(MF_MINGW_SYSV_RUNTIME)
+    if(MF_MINGW_BEFORE_GCC47_RUNTIME)
         list(REMOVE_ITEM names libstdc++-6.dll)
     endif()
     foreach(dll ${names})

@@ -13,7 +13,7 @@ if(NOT MF_QT4_PREFIX)
         endif()
         # The cache's link for the conventions the toolchain builds with:
         # the older ones bring a C++ runtime of their own.
-        if(MF_MINGW_SYSV_RUNTIME)
+        if(MF_MINGW_BEFORE_GCC47_RUNTIME)
             set(_mf_qt4 "${_mf_qt4}/qt4-mingw-i686-before-gcc47")
         else()
             set(_mf_qt4 "${_mf_qt4}/qt4-mingw-i686")

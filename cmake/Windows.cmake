@@ -26,4 +26,4 @@ target_link_options(MacroFunction PRIVATE -static)
 
 # The runtime linked in above imports GetTickCount64, which Windows XP lacks:
 # its import slot comes from a file that resolves it at run time instead.
-target_sources(MacroFunction PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/xp_imports_win.cpp)
+target_link_libraries(MacroFunction PRIVATE mf_xp_imports)

@@ -1,5 +1,5 @@
 # Cross-compile for 32-bit Windows with Debian's i686 MinGW posix-threads
-# compilers (the same flavour the Qt prefix from scripts/build-qt-mingw.sh
+# compilers (the same flavour the Qt prefix from scripts/build-qt5-mingw.sh
 # was built with; mixing in the win32-threads flavour breaks std::thread and
 # the runtime DLLs).
 #

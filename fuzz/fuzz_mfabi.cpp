@@ -1,7 +1,7 @@
 // mfabi's reading of a DLL: any bytes give a verdict, never a read outside
 // them.
-#include "pe_image.h"
-#include "verdict.h"
+#include "serial/decoder/pe_image.h"
+#include "serial/decoder/verdict.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const mfabi::Verdict v = mfabi::judge(mfabi::PeImage(std::vector<uint8_t>(data, data + size)));
-    if (v.convention == mfabi::Convention::CannotTell && v.reason.empty())
+    using namespace mf::decoder;
+    const Verdict v = judge(PeImage(std::vector<uint8_t>(data, data + size)));
+    if (v.convention == Convention::CannotTell && v.reason.empty())
         __builtin_trap();
     return 0;
 }

@@ -124,9 +124,12 @@
  * stack argument, the caller popping). The exports are cdecl in both; the
  * only C++ calls into the host are the serial exports' calls on its ports,
  * which the DLL makes in the convention it reads, once per process before
- * its first call on a port, from the machine code of the loaded
- * QtCore4.dll (and of the port's own bytesAvailable() where that shows it).
- * When it cannot tell (evidence missing or conflicting), the serial exports
+ * its first call on a port, from the machine code of the QtCore4.dll its
+ * imports bound to (and of the port's own bytesAvailable() where that shows
+ * it). It cannot tell when that evidence is missing or conflicting, when a
+ * second Qt 4 core is loaded in the process (a debug host's QtCored4.dll
+ * beside a QtCore4.dll found on the path), or when the module holding the
+ * port's code takes its Qt from another core. Then the serial exports
  * call nothing on any port for the rest of the process and give their
  * missing-port results: -2 from comByteAvailable and getFromCom, 0 from
  * sendToCom, nothing done by comClear. The mfabi tool shows what the DLL

@@ -27,14 +27,14 @@ if [ "$qt" = 4 ]; then
     preset=win-bench
     qt_args=(-DMF_QT4_PREFIX="$qt_prefix")
 else
-    qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    qt_prefix=$(./scripts/build-qt5-mingw.sh | tail -1)
     preset=win-bench-qt5
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi
 benchmark_prefix=$(./scripts/build-benchmark-mingw.sh | tail -1)
 
 ./scripts/setup-wine.sh >/dev/null
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 mf_wine_env
 
 build=build/$preset

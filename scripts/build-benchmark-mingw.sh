@@ -17,8 +17,7 @@ log() { echo "build-benchmark-mingw: $*" >&2; }
 if [ -f "$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 run_as_root "$0" "$@"
 
-install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-                binutils-mingw-w64-i686 dpkg-dev
+install_missing cmake ninja-build "${MF_MINGW_PACKAGES[@]}" dpkg-dev
 
 mkdir -p "$CACHE"
 WORK=$(mktemp -d "$CACHE/benchmark-build.XXXXXX")

@@ -6,14 +6,16 @@
 #                   Qt 4.8 source tree, or the qt-everywhere-opensource-src
 #                   4.8.x archive (.tar.gz, .tar.xz, .zip)
 #   MF_QT_MINGW_CACHE  cache directory (default /var/cache/macrofunction)
-#   MF_WIN_ABI      gcc4.7-and-later (default): the C++ conventions of MinGW
+#   MF_WIN_ABI      gcc47-and-later (default): the C++ conventions of MinGW
 #                   GCC 4.7 and later, into qt-4.8.x-mingw-i686;
-#                   before-gcc4.7: those of the MinGW compilers before it
+#                   before-gcc47: those of the MinGW compilers before it
 #                   (the Qt 4 SDKs up to 4.8.5), into
 #                   qt-4.8.x-mingw-i686-before-gcc47, with the C++ runtime
-#                   that scripts/build-runtime-mingw-sysv.sh builds: the Qt
+#                   that scripts/build-runtime-mingw-before-gcc47.sh builds: the Qt
 #                   of the test programs and hosts of those conventions (the
-#                   DLL itself is built against the default one only)
+#                   DLL itself is built against the default one only).
+#                   The former spellings gcc4.7-and-later and before-gcc4.7
+#                   still count.
 # Prints the prefix as its last line. With the prefix built already, no
 # source is needed and nothing runs as root.
 #
@@ -25,15 +27,15 @@ set -euo pipefail
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 TAG=${MF_QT4_TAG:-v4.8.7}
 STAMP=.macrofunction-qt-complete
-ABI=${MF_WIN_ABI:-gcc4.7-and-later}
+ABI=${MF_WIN_ABI:-gcc47-and-later}
 log() { echo "build-qt4-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/packages.sh"
 . "$(dirname "$0")/lib/jobs.sh"
 
 case "$ABI" in
-    gcc4.7-and-later) SUFFIX= EXPECT=0 ;;
-    before-gcc4.7) SUFFIX=-before-gcc47 EXPECT=1 ;;
-    *) log "MF_WIN_ABI is '$ABI', not gcc4.7-and-later or before-gcc4.7"; exit 2 ;;
+    gcc47-and-later|gcc4.7-and-later) ABI=gcc47-and-later SUFFIX= EXPECT=0 ;;
+    before-gcc47|before-gcc4.7) ABI=before-gcc47 SUFFIX=-before-gcc47 EXPECT=1 ;;
+    *) log "MF_WIN_ABI is '$ABI', not gcc47-and-later or before-gcc47"; exit 2 ;;
 esac
 HERE=$(cd "$(dirname "$0")" && pwd)
 
@@ -80,8 +82,7 @@ SUBSET=(configure bin/syncqt config.tests mkspecs qmake projects.pro
         src/3rdparty/harfbuzz src/3rdparty/easing src/3rdparty/md5 src/3rdparty/md4
         src/3rdparty/sha1)
 
-DEPS=(g++ g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-      make perl git xz-utils unzip)
+DEPS=(g++ "${MF_MINGW_PACKAGES[@]}" make perl git xz-utils unzip)
 install_missing "${DEPS[@]}"
 
 WORK=$CACHE/build-qt4$SUFFIX-tmp
@@ -129,8 +130,8 @@ done
 # The older conventions go into the target's mkspec, so that configure's
 # checks, Qt itself and qmake projects built against the prefix all use
 # them, with the C++ runtime built the same way (linked in statically).
-if [ "$ABI" = before-gcc4.7 ]; then
-    RUNTIME=$("$HERE/build-runtime-mingw-sysv.sh" | tail -1)
+if [ "$ABI" = before-gcc47 ]; then
+    RUNTIME=$("$HERE/build-runtime-mingw-before-gcc47.sh" | tail -1)
     inc=$RUNTIME/include/c++/12
     cat >>"$SRC/mkspecs/win32-g++-4.6/qmake.conf" <<EOF
 

@@ -87,7 +87,7 @@ fi
 # The hosts run beside the DLL, with tools/' Qt and runtime DLLs standing in
 # for a host's own.
 cp "$bundle"/bin/MacroFunction.dll "$bundle"/tools/*.dll "$out"/
-. "$root/scripts/setup-wine.sh"
+. "$root/scripts/lib/wine.sh"
 mf_wine_env
 status=0
 for exe in "$out"/*.exe; do

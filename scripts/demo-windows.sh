@@ -31,7 +31,7 @@ say() { echo "demo-windows: $*" >&2; }
 host=build/win-host
 old_host=build/win-host-before-gcc47
 
-install_missing g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+install_missing "${MF_MINGW_PACKAGES[@]}"
 
 if ! qt4=$(MF_WIN_ABI= ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
     [ -z "$qt4" ]; then
@@ -39,7 +39,7 @@ if ! qt4=$(MF_WIN_ABI= ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -
         "once with MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh"
     exit 3
 fi
-old_qt4=$(MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
+old_qt4=$(MF_WIN_ABI=before-gcc47 ./scripts/build-qt4-mingw.sh --query 2>/dev/null | tail -1) ||
     old_qt4=
 
 cmake --preset release >/dev/null
@@ -59,7 +59,7 @@ mkdir -p "$host"/bundle
 top=$(ls -d "$host"/bundle/MacroFunction-*-win32)
 say "bundle $bundle:"
 (cd "$top" && find . -type f | sed 's|^\./|  |' | sort) >&2
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 
 export WINEPREFIX=${MF_DEMO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/macrofunction-wine32-demo}
 ./scripts/setup-wine.sh >/dev/null   # the prefix, with the null display driver
@@ -155,9 +155,9 @@ results=("demo-windows: the bundle's mfhost.exe (MinGW GCC 4.7 and later) with i
 # A host of the older conventions: its own mfhost.exe and Qt in tools/,
 # loading the same bundle's bin/MacroFunction.dll.
 if [ -n "$old_qt4" ]; then
-    runtime=$(./scripts/build-runtime-mingw-sysv.sh | tail -1)
+    runtime=$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)
     cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_qt4" \
-        -DMF_MINGW_SYSV_RUNTIME="$runtime" -DMF_WIN_DLL="$root/$host/src/MacroFunction.dll" >/dev/null
+        -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" -DMF_WIN_DLL="$root/$host/src/MacroFunction.dll" >/dev/null
     cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost >/dev/null
     old_top=$old_host/bundle/$(basename "$top")
     rm -rf "$old_host/bundle"

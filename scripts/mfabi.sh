@@ -2,7 +2,8 @@
 # tools/mfabi for this machine, built on first use with its C++ compiler
 # into a folder per version of its sources, and run on the arguments:
 #   scripts/mfabi.sh <QtCore4.dll or its folder>
-# exits 0 (MinGW GCC 4.7 and later), 1 (before GCC 4.7) or 2 (cannot tell).
+# exits 0 (MinGW GCC 4.7 and later), 1 (before GCC 4.7) or 2 (cannot tell, or
+# a Qt core other than the QtCore4.dll the DLL imports).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +15,7 @@ sources=$(cat "$top/CMakeLists.txt" "$src"/*.cpp "$src"/*.h "$main" | sha256sum 
 dir=${TMPDIR:-/tmp}/mfabi-$sources
 if [ ! -x "$dir/mfabi" ]; then
     mkdir -p "$dir"
-    c++ -std=c++20 -O2 -DMFABI_VERSION="\"$version\"" -I"$src" -o "$dir/mfabi.$$" \
-        "$src"/pe_image.cpp "$src"/x86_decode.cpp "$src"/function_scan.cpp "$src"/verdict.cpp \
+    c++ -std=c++20 -O2 -DMFABI_VERSION="\"$version\"" -I"$top/src" -o "$dir/mfabi.$$" "$src"/*.cpp \
         "$main"
     mv -f "$dir/mfabi.$$" "$dir/mfabi"
 fi

@@ -10,14 +10,14 @@
 #                 sources MF_QT4_SOURCE names; without that build the script
 #                 says so and tests nothing. Where the Qt 4.8 built with the
 #                 MinGW conventions before GCC 4.7 is in the cache too
-#                 (MF_WIN_ABI=before-gcc4.7 scripts/build-qt4-mingw.sh), the
+#                 (MF_WIN_ABI=before-gcc47 scripts/build-qt4-mingw.sh), the
 #                 suite runs a second time on the same DLL file, in
 #                 build/win-before-gcc47: GoogleTest, the test programs and
 #                 their port objects built with those conventions and their
 #                 C++ runtime (cmake/toolchain-mingw-i686-before-gcc47.cmake),
 #                 loading build/win's MacroFunction.dll unchanged.
 #   MF_WIN_QT=5   Qt 5.15, in build/win-qt5 (Qt 5 for the target is built
-#                 from Debian's own sources by scripts/build-qt-mingw.sh,
+#                 from Debian's own sources by scripts/build-qt5-mingw.sh,
 #                 about 8 minutes on 15 cores, once per machine).
 #   unset         Qt 4.8 when its build is in the cache, else Qt 5.15: the
 #                 Windows code is tested on every machine.
@@ -56,22 +56,21 @@ if [ "$qt" = 4 ]; then
     preset=win
     qt_prefix=$qt4_prefix
     qt_args=(-DMF_QT4_PREFIX="$qt4_prefix")
-    old_prefix=$(MF_WIN_ABI=before-gcc4.7 ./scripts/build-qt4-mingw.sh --query 2>/dev/null |
+    old_prefix=$(MF_WIN_ABI=before-gcc47 ./scripts/build-qt4-mingw.sh --query 2>/dev/null |
                  tail -1) || old_prefix=
 fi
 rm -f "$qt4_log"
 
-install_missing cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-    binutils-mingw-w64-i686 googletest
+install_missing cmake ninja-build "${MF_MINGW_PACKAGES[@]}" googletest
 
 if [ "$qt" != 4 ]; then
-    qt_prefix=$(./scripts/build-qt-mingw.sh | tail -1)
+    qt_prefix=$(./scripts/build-qt5-mingw.sh | tail -1)
     qt_prefix=$(realpath "$qt_prefix")   # as the toolchain resolves its default
     preset=win-qt5
     qt_args=(-DMF_QT_MINGW_PREFIX="$qt_prefix")
 fi
 ./scripts/setup-wine.sh >/dev/null
-. scripts/setup-wine.sh
+. scripts/lib/wine.sh
 mf_wine_env
 
 # suite <preset> <cmake args...>: builds the preset's suite and runs it
@@ -110,8 +109,8 @@ lines=("test-windows: tested $(file_line "$dll") in $build, Qt $qt from $qt_pref
 if [ "$qt" = 4 ] && [ -n "${old_prefix:-}" ] && [ -f "$dll" ]; then
     old=build/win-before-gcc47
     old_status=0
-    runtime=$(./scripts/build-runtime-mingw-sysv.sh | tail -1)
-    suite win-before-gcc47 -DMF_QT4_PREFIX="$old_prefix" -DMF_MINGW_SYSV_RUNTIME="$runtime" \
+    runtime=$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)
+    suite win-before-gcc47 -DMF_QT4_PREFIX="$old_prefix" -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" \
         -DMF_WIN_DLL="$dll" || old_status=1
     # Every copy the programs load is the tested file, byte for byte.
     want=$(sha256sum "$dll" | cut -c1-64)
@@ -124,7 +123,7 @@ if [ "$qt" = 4 ] && [ -n "${old_prefix:-}" ] && [ -f "$dll" ]; then
     [ "$old_status" = 0 ] || status=1
     lines+=("test-windows: tested $(file_line "$dll") in $old, Qt $qt from $old_prefix (MinGW before GCC 4.7): $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
 elif [ "$qt" = 4 ]; then
-    lines+=("test-windows: not tested under the MinGW conventions before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction} (MF_WIN_ABI=before-gcc4.7 MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh)")
+    lines+=("test-windows: not tested under the MinGW conventions before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction} (MF_WIN_ABI=before-gcc47 MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh)")
 fi
 printf '%s\n' "${lines[@]}"
 exit $status

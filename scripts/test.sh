@@ -51,17 +51,15 @@ stage "Debian package, unpacked into a scratch folder"
 
 # The Windows DLL against Qt 4.8 when its build is in the cache, its suite
 # also under test programs of the MinGW conventions before GCC 4.7 where that
-# Qt 4.8 is cached too; else against Qt 5.15, which build-qt-mingw.sh builds
+# Qt 4.8 is cached too; else against Qt 5.15, which build-qt5-mingw.sh builds
 # from Debian's sources, so that the Windows code is tested on every machine.
 # test-windows.sh's last lines name the DLL file it tested in each build.
-if [ -x scripts/test-windows.sh ]; then
-    if ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
-        stage "Windows DLL (Qt 4.8, both MinGW conventions) under Wine"
-        MF_WIN_QT=4 ./scripts/test-windows.sh || failed+=(windows)
-    else
-        stage "Windows DLL (Qt 5.15: no Qt 4.8 for MinGW on this machine) under Wine"
-        MF_WIN_QT=5 ./scripts/test-windows.sh || failed+=(windows-qt5)
-    fi
+if ./scripts/build-qt4-mingw.sh --query >/dev/null 2>&1; then
+    stage "Windows DLL (Qt 4.8, both MinGW conventions) under Wine"
+    MF_WIN_QT=4 ./scripts/test-windows.sh || failed+=(windows)
+else
+    stage "Windows DLL (Qt 5.15: no Qt 4.8 for MinGW on this machine) under Wine"
+    MF_WIN_QT=5 ./scripts/test-windows.sh || failed+=(windows-qt5)
 fi
 
 # The reference host on Windows and the bundle it ships in are the Qt 4.8

@@ -3,6 +3,10 @@
 # and with CI set sudo never waits for a password: the script fails at once
 # with one line saying what it needed.
 
+# The i686 MinGW cross compilers (posix threads) and their binutils: what
+# every script that builds for 32-bit Windows installs.
+MF_MINGW_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+
 # as_root COMMAND...: runs COMMAND as root.
 as_root() {
     if [ "$(id -u)" = 0 ]; then

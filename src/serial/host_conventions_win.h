@@ -1,20 +1,18 @@
-// Private to the library: the C++ conventions of the host's Qt 4, decided
+// Private to the library: the C++ conventions of the host's Qt 4, judged
 // once per process, before the first call on a port, from the machine code
-// of the loaded QtCore4.dll and of the first port's own bytesAvailable().
+// of the QtCore4.dll the library's imports bound to and of the first port's
+// own bytesAvailable().
 #ifndef MF_SERIAL_HOST_CONVENTIONS_WIN_H
 #define MF_SERIAL_HOST_CONVENTIONS_WIN_H
 
-#include <cstdint>
+#include "serial/decoder/convention.h"
+#include "serial/decoder/verdict.h"
+
 #include <span>
 
 namespace mf::serial {
 
-enum class HostConventions : uint8_t {
-    Undecided,
-    Thiscall,   // MinGW GCC 4.7 and later: this in %ecx, the callee pops
-    ThisOnStack, // MinGW before GCC 4.7: this the first stack argument, the caller pops
-    CannotTell, // evidence missing or conflicting: no port is called
-};
+using decoder::Convention;
 
 // A function of QtCore4.dll that the library calls, as its import resolved.
 struct ImportedFunction {
@@ -22,10 +20,15 @@ struct ImportedFunction {
     const void *address;
 };
 
-// Decides at the first call and answers from that decision ever after.
-// portCode: the code the port's bytesAvailable() slot points at; called:
-// every QtCore4.dll function the library calls on ports.
-HostConventions hostConventions(const void *portCode, std::span<const ImportedFunction> called);
+// The process as it stands: the Qt core the calls in `called` resolved
+// into, every Qt core loaded, and the module and code of the port
+// (portCode: what its bytesAvailable() slot points at, or null before any
+// port is known). CannotTell with a reason unless all of it agrees.
+decoder::Verdict judgeProcess(const void *portCode, std::span<const ImportedFunction> called);
+
+// The conventions every port is called in: the first call's judgement,
+// kept for the life of the process.
+Convention portConventions(const void *portCode, std::span<const ImportedFunction> called);
 
 } // namespace mf::serial
 

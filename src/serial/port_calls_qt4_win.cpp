@@ -44,7 +44,7 @@ Function bytesAvailableSlot(QextSerialPort *port)
     return table[(raw.ptr - 1) / sizeof(Function)];
 }
 
-HostConventions decided(QextSerialPort *port)
+Convention conventionFor(QextSerialPort *port)
 {
     const ImportedFunction called[] = {
         {"_ZN9QIODevice4readEPcx", reinterpret_cast<const void *>(mf_qt4_read)},
@@ -52,7 +52,7 @@ HostConventions decided(QextSerialPort *port)
         {"_ZNK9QIODevice10isReadableEv", reinterpret_cast<const void *>(mf_qt4_is_readable)},
         {"_ZNK9QIODevice10isWritableEv", reinterpret_cast<const void *>(mf_qt4_is_writable)},
     };
-    return hostConventions(reinterpret_cast<const void *>(bytesAvailableSlot(port)), called);
+    return portConventions(reinterpret_cast<const void *>(bytesAvailableSlot(port)), called);
 }
 
 // One pointer type per convention and signature. GCC takes two calls whose
@@ -94,7 +94,7 @@ MF_PORT_CALL int64_t write(StackWrite f, void *self, const char *data, int64_t s
 
 bool thiscall(QextSerialPort *port)
 {
-    return decided(port) == HostConventions::Thiscall;
+    return conventionFor(port) == Convention::Gcc47AndLater;
 }
 
 bool test(Function function, QextSerialPort *port)
@@ -108,8 +108,7 @@ bool test(Function function, QextSerialPort *port)
 
 bool portCanBeCalled(QextSerialPort *port)
 {
-    const HostConventions conventions = decided(port);
-    return conventions == HostConventions::Thiscall || conventions == HostConventions::ThisOnStack;
+    return conventionFor(port) != Convention::CannotTell;
 }
 
 int64_t portBytesAvailable(QextSerialPort *port)

@@ -34,7 +34,7 @@ asm(".text\n"
 namespace {
 
 // The other way than this program's own conventions, which are its Qt's.
-#ifdef MF_TEST_THIS_ON_STACK
+#ifdef MF_TEST_BEFORE_GCC47
 constexpr void (*kOtherWay)() = &mf_takes_this_in_ecx;
 #else
 constexpr void (*kOtherWay)() = &mf_takes_this_on_stack;

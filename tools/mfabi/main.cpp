@@ -3,9 +3,10 @@
 // before its first call on a port, and so whether the DLL serves the host's
 // serial ports. Prints one line; exits 0 for the GCC 4.7-and-later
 // conventions, 1 for those before GCC 4.7 (both served), 2 when it cannot
-// tell (the serial exports then leave the host's ports alone).
-#include "pe_image.h"
-#include "verdict.h"
+// tell or the file is a Qt core the DLL does not import (the serial exports
+// then leave the host's ports alone).
+#include "serial/decoder/pe_image.h"
+#include "serial/decoder/verdict.h"
 
 #include <sys/stat.h>
 
@@ -14,9 +15,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+namespace decoder = mf::decoder;
 
 // A QtCore4.dll is a few MB; this refuses to read a disk image by mistake.
 constexpr long kMaxFileSize = 256L << 20;
@@ -25,17 +29,25 @@ void usage(std::FILE *to)
 {
     std::fprintf(to,
                  "usage: mfabi [-v] <the host's QtCore4.dll, or the folder that holds it>\n"
+                 "(a folder with QtCored4.dll alone: that one)\n"
                  "Prints the C++ conventions of the host's Qt and whether MacroFunction.dll\n"
                  "serves its serial ports. Exit status: 0 MinGW GCC 4.7 and later, 1 MinGW\n"
-                 "before GCC 4.7 (both served), 2 cannot tell (the serial exports then\n"
-                 "give their missing-port results). -v also prints what each function's\n"
-                 "machine code showed.\n");
+                 "before GCC 4.7 (both served), 2 cannot tell, or a Qt core other than the\n"
+                 "QtCore4.dll the DLL imports, such as a debug QtCored4.dll (the serial\n"
+                 "exports then give their missing-port results). -v also prints what each\n"
+                 "function's machine code showed.\n");
 }
 
 bool isDirectory(const std::string &path)
 {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string &path, std::string &error)
@@ -68,13 +80,30 @@ void cannotTell(const std::string &path, const std::string &reason)
                 path.c_str(), reason.c_str(), MFABI_VERSION);
 }
 
-int report(const std::string &path, const mfabi::Verdict &verdict, bool verbose)
+// Told apart, but not the core the DLL imports: a debug host's QtCored4.dll.
+int notImported(const std::string &path, const std::string_view name, bool olderConventions)
+{
+    std::printf("%s: built by MinGW %s, but it is %.*s and MacroFunction.dll %s imports %.*s: "
+                "the DLL does not load beside it alone, and with a %.*s found as well it would "
+                "leave the host's serial ports alone\n",
+                path.c_str(), olderConventions ? "before GCC 4.7" : "GCC 4.7 or later",
+                static_cast<int>(name.size()), name.data(), MFABI_VERSION,
+                static_cast<int>(decoder::kImportedQtCore.size()), decoder::kImportedQtCore.data(),
+                static_cast<int>(decoder::kImportedQtCore.size()), decoder::kImportedQtCore.data());
+    return 2;
+}
+
+int report(const std::string &path, const decoder::PeImage &image, const decoder::Verdict &verdict,
+           bool verbose)
 {
     if (verbose) {
         for (const std::string &line : verdict.evidence)
             std::fprintf(stderr, "mfabi: %s\n", line.c_str());
     }
-    using mfabi::Convention;
+    using decoder::Convention;
+    const auto name = image.exportedDllName();
+    if (verdict.convention != Convention::CannotTell && name && !decoder::isImportedQtCore(*name))
+        return notImported(path, *name, verdict.convention == Convention::BeforeGcc47);
     switch (verdict.convention) {
     case Convention::Gcc47AndLater:
         std::printf("%s: built by MinGW GCC 4.7 or later (this in %%ecx, the callee pops): "
@@ -112,13 +141,19 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string path = argv[first];
-    if (isDirectory(path))
+    if (isDirectory(path)) {
+        // A debug host's folder holds QtCored4.dll alone.
+        const std::string debugCore = path + "/QtCored4.dll";
         path += "/QtCore4.dll";
+        if (!exists(path) && exists(debugCore))
+            path = debugCore;
+    }
     std::string error;
     auto bytes = readFile(path, error);
     if (!bytes) {
         cannotTell(path, error);
         return 2;
     }
-    return report(path, mfabi::judge(mfabi::PeImage(std::move(*bytes))), verbose);
+    const decoder::PeImage image(std::move(*bytes));
+    return report(path, image, decoder::judge(image), verbose);
 }

@@ -1,8 +1,8 @@
-#include "pe_image.h"
+#include "serial/decoder/pe_image.h"
 
 #include <utility>
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -15,6 +15,10 @@ constexpr size_t kExportDirectorySize = 40;
 // Far more than any real DLL has; bounds the work on a hostile file.
 constexpr unsigned kMaxSections = 96;
 constexpr uint32_t kMaxExportNames = 1u << 20;
+constexpr size_t kImportDescriptorSize = 20;
+constexpr unsigned kMaxImportedDlls = 4096;
+constexpr uint32_t kMaxImportsPerDll = 1u << 16;
+constexpr uint32_t kImportByOrdinal = 0x80000000u;
 // A mapped module's headers lie in its first page, which is always mapped.
 constexpr size_t kHeaderPage = 4096;
 
@@ -40,7 +44,7 @@ void PeImage::load()
 void PeImage::forgetTables()
 {
     sections_.clear();
-    exportDirRva_ = exportDirSize_ = 0;
+    exportDirRva_ = exportDirSize_ = importDirRva_ = 0;
 }
 
 PeImage PeImage::mapped(const uint8_t *base)
@@ -101,12 +105,14 @@ bool PeImage::readHeaders()
     const auto magic = u16(optional);
     if (!magic || *magic != kMagicPe32)
         return fail("not a PE32 image (optional header)");
+    const auto imageBase = u32(optional + 28);
     const auto majorOs = u16(optional + 40);
     const auto majorSubsystem = u16(optional + 48);
     const auto sizeOfImage = u32(optional + 56);
     const auto directoryCount = u32(optional + 92);
-    if (!majorOs || !majorSubsystem || !sizeOfImage || !directoryCount)
+    if (!imageBase || !majorOs || !majorSubsystem || !sizeOfImage || !directoryCount)
         return fail("truncated optional header");
+    imageBase_ = *imageBase;
     majorOs_ = *majorOs;
     majorSubsystem_ = *majorSubsystem;
     sizeOfImage_ = *sizeOfImage;
@@ -117,6 +123,12 @@ bool PeImage::readHeaders()
             return fail("truncated data directories");
         exportDirRva_ = *rva;
         exportDirSize_ = *size;
+    }
+    if (*directoryCount >= 2 && *optionalSize >= 112) {
+        const auto rva = u32(optional + 104);
+        if (!rva)
+            return fail("truncated data directories");
+        importDirRva_ = *rva;
     }
     return readSections(optional + *optionalSize, *sectionCount);
 }
@@ -236,4 +248,74 @@ std::optional<CodeView> PeImage::exportedCode(std::string_view name) const
     return codeAt(*rva);
 }
 
-} // namespace mfabi
+std::optional<uint32_t> PeImage::rvaOfAddress(uint32_t address) const
+{
+    const auto base = mapped_ ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data_)) : imageBase_;
+    if (address < base || address - base >= sizeOfImage_)
+        return std::nullopt;
+    return address - base;
+}
+
+std::optional<uint32_t> PeImage::wordAt(uint32_t rva) const
+{
+    const auto at = offsetOf(rva, 4);
+    if (!at)
+        return std::nullopt;
+    return u32(*at);
+}
+
+// visit(name, address table, name table) for each imported DLL until it
+// answers false; a file written without a name table reads the address
+// table for names, as the loader does.
+template <typename Visit> void PeImage::forEachImport(Visit visit) const
+{
+    if (importDirRva_ == 0)
+        return;
+    for (unsigned i = 0; i < kMaxImportedDlls; ++i) {
+        const auto at = offsetOf(importDirRva_ + static_cast<uint32_t>(i * kImportDescriptorSize),
+                                 kImportDescriptorSize);
+        if (!at)
+            return;
+        const uint32_t nameTable = *u32(*at);
+        const uint32_t nameRva = *u32(*at + 12);
+        const uint32_t addressTable = *u32(*at + 16);
+        if (nameRva == 0 || addressTable == 0)
+            return;
+        const auto name = cString(nameRva);
+        if (name && !visit(*name, addressTable, nameTable ? nameTable : addressTable))
+            return;
+    }
+}
+
+std::vector<ImportedDll> PeImage::importedDlls() const
+{
+    std::vector<ImportedDll> dlls;
+    forEachImport([&](std::string_view name, uint32_t addressTable, uint32_t) {
+        dlls.push_back({name, addressTable});
+        return true;
+    });
+    return dlls;
+}
+
+std::optional<std::string_view> PeImage::importedNameAt(uint32_t slotRva) const
+{
+    std::optional<std::string_view> found;
+    forEachImport([&](std::string_view, uint32_t addressTable, uint32_t nameTable) {
+        if (slotRva < addressTable || (slotRva - addressTable) % 4 != 0
+            || (slotRva - addressTable) / 4 >= kMaxImportsPerDll)
+            return true;
+        const uint32_t index = (slotRva - addressTable) / 4;
+        for (uint32_t i = 0; i <= index; ++i) {
+            const auto entry = wordAt(nameTable + 4 * i);
+            if (!entry || *entry == 0)
+                return true; // the table ends before the slot
+        }
+        const uint32_t entry = *wordAt(nameTable + 4 * index);
+        if ((entry & kImportByOrdinal) == 0)
+            found = cString(entry + 2); // after the hint
+        return false;
+    });
+    return found;
+}
+
+} // namespace mf::decoder

@@ -3,8 +3,8 @@
 // find an exported function's code. Every offset read from the image is
 // checked against its size, so that a truncated or hostile image gives an
 // error and never a read past the buffer.
-#ifndef MFABI_PE_IMAGE_H
-#define MFABI_PE_IMAGE_H
+#ifndef MF_SERIAL_DECODER_PE_IMAGE_H
+#define MF_SERIAL_DECODER_PE_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mfabi {
+namespace mf::decoder {
 
 struct Section {
     uint32_t virtualAddress = 0;
@@ -27,6 +27,11 @@ struct CodeView {
     const uint8_t *data = nullptr;
     size_t size = 0;
     uint32_t rva = 0; // of data[0]
+};
+
+struct ImportedDll {
+    std::string_view name;
+    uint32_t addressTableRva = 0;
 };
 
 class PeImage {
@@ -56,6 +61,17 @@ public:
     std::optional<std::string_view> exportedDllName() const;
     // The bytes from an address of the image to the end of its section.
     std::optional<CodeView> codeAt(uint32_t rva) const;
+    // The image's address of an absolute one in its code: relative to where
+    // the loader put a mapped module, to the preferred base in a file.
+    std::optional<uint32_t> rvaOfAddress(uint32_t address) const;
+    // The four bytes at an address of the image.
+    std::optional<uint32_t> wordAt(uint32_t rva) const;
+    // The DLLs the image imports from, each with the address of its table
+    // of imported addresses (which the loader fills in a mapped module).
+    std::vector<ImportedDll> importedDlls() const;
+    // The name of the function imported through one slot of such a table;
+    // nothing for a slot of no table or an import by ordinal.
+    std::optional<std::string_view> importedNameAt(uint32_t slotRva) const;
 
 private:
     PeImage(const uint8_t *base, size_t size);
@@ -66,6 +82,7 @@ private:
     std::optional<size_t> offsetOf(uint32_t rva, uint32_t length) const;
     uint64_t extent(const Section &s) const;
     std::optional<uint32_t> exportRva(std::string_view name) const;
+    template <typename Visit> void forEachImport(Visit visit) const;
     std::optional<uint32_t> u32(size_t at) const;
     std::optional<uint16_t> u16(size_t at) const;
     std::optional<std::string_view> cString(uint32_t rva) const;
@@ -81,10 +98,12 @@ private:
     uint32_t exportDirSize_ = 0;
     uint16_t majorOs_ = 0;
     uint16_t majorSubsystem_ = 0;
+    uint32_t importDirRva_ = 0;
+    uint32_t imageBase_ = 0;
     uint32_t sizeOfImage_ = 0;
     bool isDll_ = false;
 };
 
-} // namespace mfabi
+} // namespace mf::decoder
 
 #endif

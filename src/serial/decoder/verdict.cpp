@@ -1,10 +1,10 @@
-#include "verdict.h"
+#include "serial/decoder/verdict.h"
 
-#include "function_scan.h"
+#include "serial/decoder/function_scan.h"
 
 #include <cctype>
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -39,34 +39,27 @@ std::string lower(std::string_view text)
     return out;
 }
 
-// QtCore4.dll, QtCored4.dll, or with a build's infix: QtCore<infix>4.dll.
-bool isQt4Core(std::string_view dllName)
-{
-    const std::string name = lower(dllName);
-    return name.size() >= 11 && name.compare(0, 6, "qtcore") == 0
-           && name.compare(name.size() - 5, 5, "4.dll") == 0;
-}
-
 Convention fromThis(const PeImage &image, const CodeView &code, const Probe &probe,
                     std::vector<std::string> &evidence)
 {
-    switch (thisSource(image, code)) {
-    case ThisFrom::Ecx:
+    const Convention found = thisSource(image, code);
+    switch (found) {
+    case Convention::Gcc47AndLater:
         evidence.push_back(std::string(probe.name) + " reads this from %ecx");
-        return Convention::Gcc47AndLater;
-    case ThisFrom::Stack:
+        break;
+    case Convention::BeforeGcc47:
         evidence.push_back(std::string(probe.name) + " reads this from the stack");
-        return Convention::BeforeGcc47;
-    case ThisFrom::Unknown:
+        break;
+    case Convention::CannotTell:
+        evidence.push_back(std::string(probe.name) + ": no read of this found");
         break;
     }
-    evidence.push_back(std::string(probe.name) + ": no read of this found");
-    return Convention::CannotTell;
+    return found;
 }
 
-Convention fromReturn(const CodeView &code, const Probe &probe, std::vector<std::string> &evidence)
+Convention fromReturn(const PeImage &image, const CodeView &code, const Probe &probe, std::vector<std::string> &evidence)
 {
-    const auto popped = bytesPoppedOnReturn(code);
+    const auto popped = bytesPoppedOnReturn(image, code);
     if (!popped) {
         evidence.push_back(std::string(probe.name) + ": no single form of return found");
         return Convention::CannotTell;
@@ -90,6 +83,19 @@ Verdict cannotTell(std::string reason, std::vector<std::string> evidence = {})
 
 } // namespace
 
+// QtCore<infix>4.dll, the infix empty or "d".
+bool isQt4CoreName(std::string_view dllName)
+{
+    const std::string name = lower(dllName);
+    return name.size() >= 11 && name.compare(0, 6, "qtcore") == 0
+           && name.compare(name.size() - 5, 5, "4.dll") == 0;
+}
+
+bool isImportedQtCore(std::string_view dllName)
+{
+    return lower(dllName) == lower(kImportedQtCore);
+}
+
 Verdict judge(const PeImage &image)
 {
     if (!image.valid())
@@ -99,7 +105,7 @@ Verdict judge(const PeImage &image)
     const auto dllName = image.exportedDllName();
     if (!dllName)
         return cannotTell("exports nothing: not Qt 4's QtCore4.dll");
-    if (!isQt4Core(*dllName))
+    if (!isQt4CoreName(*dllName))
         return cannotTell("the DLL calls itself " + std::string(*dllName)
                           + ", not Qt 4's QtCore4.dll");
     if (image.exportedCode(kMsvcThread))
@@ -117,7 +123,7 @@ Verdict judge(const PeImage &image)
         const auto code = image.exportedCode(probe.symbol);
         if (!code)
             return cannotTell(missing(probe), std::move(v.evidence));
-        found.push_back(fromReturn(*code, probe, v.evidence));
+        found.push_back(fromReturn(image, *code, probe, v.evidence));
     }
     for (const Convention c : found) {
         if (c != found[0] || c == Convention::CannotTell)
@@ -127,4 +133,4 @@ Verdict judge(const PeImage &image)
     return v;
 }
 
-} // namespace mfabi
+} // namespace mf::decoder

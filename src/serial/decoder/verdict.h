@@ -2,21 +2,17 @@
 // code of seven of its member functions: where four take `this`, and what
 // the returns of three with stack arguments pop. The serial exports call the
 // host's ports with the conventions found, and with none when it cannot tell.
-#ifndef MFABI_VERDICT_H
-#define MFABI_VERDICT_H
+#ifndef MF_SERIAL_DECODER_VERDICT_H
+#define MF_SERIAL_DECODER_VERDICT_H
 
-#include "pe_image.h"
+#include "serial/decoder/convention.h"
+#include "serial/decoder/pe_image.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace mfabi {
-
-enum class Convention {
-    Gcc47AndLater = 0, // thiscall: this in %ecx, the callee pops its arguments
-    BeforeGcc47 = 1,   // this is the first stack argument, the caller pops
-    CannotTell = 2,
-};
+namespace mf::decoder {
 
 struct Verdict {
     Convention convention = Convention::CannotTell;
@@ -26,6 +22,15 @@ struct Verdict {
 
 Verdict judge(const PeImage &image);
 
-} // namespace mfabi
+// Whether a DLL's name is that of a Qt 4 core: QtCore4.dll, the debug
+// build's QtCored4.dll, or a build's with an infix.
+bool isQt4CoreName(std::string_view dllName);
+
+// The Qt core MacroFunction.dll imports: next to any other one alone it
+// does not load, and with this one found as well the process holds two.
+inline constexpr std::string_view kImportedQtCore = "QtCore4.dll";
+bool isImportedQtCore(std::string_view dllName);
+
+} // namespace mf::decoder
 
 #endif

@@ -1,6 +1,6 @@
-#include "x86_decode.h"
+#include "serial/decoder/x86_decode.h"
 
-namespace mfabi {
+namespace mf::decoder {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::optional<Instruction> decode(const uint8_t *code, size_t size)
     return in;
 }
 
-} // namespace mfabi
+} // namespace mf::decoder

@@ -2,14 +2,14 @@
 // instructions a C++ compiler emits, without decoding what each one does.
 // Anything else (an address-size prefix, most SSE forms) is refused rather
 // than guessed, so that a scan stops where it no longer knows the length.
-#ifndef MFABI_X86_DECODE_H
-#define MFABI_X86_DECODE_H
+#ifndef MF_SERIAL_DECODER_X86_DECODE_H
+#define MF_SERIAL_DECODER_X86_DECODE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace mfabi {
+namespace mf::decoder {
 
 enum Reg : int8_t { kNoReg = -1, kEax, kEcx, kEdx, kEbx, kEsp, kEbp, kEsi, kEdi };
 
@@ -31,6 +31,6 @@ struct Instruction {
 
 std::optional<Instruction> decode(const uint8_t *code, size_t size);
 
-} // namespace mfabi
+} // namespace mf::decoder
 
 #endif

@@ -1,6 +1,6 @@
-#include "function_scan.h"
-#include "pe_image.h"
-#include "verdict.h"
+#include "serial/decoder/function_scan.h"
+#include "serial/decoder/pe_image.h"
+#include "serial/decoder/verdict.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using mfabi::Convention;
+using namespace mf::decoder;
 
 std::vector<uint8_t> readBytes(const std::string &path)
 {
@@ -39,18 +39,18 @@ bool exists(const std::string &path)
     return false;
 }
 
-mfabi::Verdict judgeBytes(std::vector<uint8_t> bytes)
+Verdict judgeBytes(std::vector<uint8_t> bytes)
 {
-    return mfabi::judge(mfabi::PeImage(std::move(bytes)));
+    return judge(PeImage(std::move(bytes)));
 }
 
 std::string builtDll(const char *folder, const char *file = "QtCore4.dll")
 {
-    return std::string(MFABI_TEST_DLLS) + "/" + folder + "/" + file;
+    return std::string(MF_TEST_DLLS) + "/" + folder + "/" + file;
 }
 
 #define SKIP_WITHOUT_BUILT_DLLS()                                                                  \
-    if (!*MFABI_TEST_DLLS)                                                                         \
+    if (!*MF_TEST_DLLS)                                                                         \
     GTEST_SKIP() << "no MinGW compiler for i686: no test DLLs were built"
 
 struct DllCase {
@@ -68,6 +68,11 @@ const DllCase kDlls[] = {
     {"new-frame", "QtCore4.dll", Convention::Gcc47AndLater, ""},
     {"old-frame", "QtCore4.dll", Convention::BeforeGcc47, ""},
     {"old-Os", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-stack-protector", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-stack-protector", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"new-realigned", "QtCore4.dll", Convention::Gcc47AndLater, ""},
+    {"old-realigned", "QtCore4.dll", Convention::BeforeGcc47, ""},
+    {"old-debug", "QtCored4.dll", Convention::BeforeGcc47, ""},
     {"mixed", "QtCore4.dll", Convention::CannotTell, "no consistent answer"},
     {"qt5-name", "Qt5Core.dll", Convention::CannotTell, "not Qt 4's QtCore4.dll"},
     {"no-qt-exports", "QtCore4.dll", Convention::CannotTell, "does not export QObject::thread"},
@@ -88,12 +93,12 @@ TEST_P(BuiltDll, NamesItsConventionOrSaysWhyNot)
     const DllCase &c = GetParam();
     const std::vector<uint8_t> bytes = readBytes(builtDll(c.folder, c.file));
     ASSERT_FALSE(bytes.empty()) << builtDll(c.folder, c.file);
-    const mfabi::Verdict v = judgeBytes(bytes);
+    const Verdict v = judgeBytes(bytes);
     EXPECT_EQ(v.convention, c.expected) << v.reason;
     EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Mfabi, BuiltDll, testing::ValuesIn(kDlls),
+INSTANTIATE_TEST_SUITE_P(Decoder, BuiltDll, testing::ValuesIn(kDlls),
                          [](const testing::TestParamInfo<DllCase> &param) {
                              std::string name = param.param.folder;
                              for (char &ch : name)
@@ -119,15 +124,15 @@ TEST_P(QtPrefix, QtCore4NamesTheBuildsConvention)
     const PrefixCase &c = GetParam();
     if (!exists(c.dll))
         GTEST_SKIP() << c.dll << " is absent (no such Qt 4 prefix on this machine)";
-    const mfabi::Verdict v = judgeBytes(readBytes(c.dll));
+    const Verdict v = judgeBytes(readBytes(c.dll));
     EXPECT_EQ(v.convention, c.expected) << v.reason;
     EXPECT_EQ(v.evidence.size(), 7u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mfabi, QtPrefix,
-                         testing::Values(PrefixCase{"Gcc47AndLater", MFABI_QT4_CORE,
+INSTANTIATE_TEST_SUITE_P(Decoder, QtPrefix,
+                         testing::Values(PrefixCase{"Gcc47AndLater", MF_QT4_CORE,
                                                     Convention::Gcc47AndLater},
-                                         PrefixCase{"BeforeGcc47", MFABI_QT4_OLD_CORE,
+                                         PrefixCase{"BeforeGcc47", MF_QT4_OLD_CORE,
                                                     Convention::BeforeGcc47}),
                          [](const testing::TestParamInfo<PrefixCase> &param) {
                              return std::string(param.param.name);
@@ -162,8 +167,8 @@ TEST(MappedImage, ReadsAsItsFileReads)
         const std::vector<uint8_t> file = readBytes(builtDll(folder));
         ASSERT_GT(file.size(), 4096u) << folder;
         const std::vector<uint8_t> image = mapLikeTheLoader(file);
-        const mfabi::Verdict fromFile = judgeBytes(file);
-        const mfabi::Verdict fromImage = mfabi::judge(mfabi::PeImage::mapped(image.data()));
+        const Verdict fromFile = judgeBytes(file);
+        const Verdict fromImage = judge(PeImage::mapped(image.data()));
         EXPECT_NE(fromImage.convention, Convention::CannotTell) << folder << ": " << fromImage.reason;
         EXPECT_EQ(fromImage.convention, fromFile.convention) << folder;
         EXPECT_EQ(fromImage.evidence, fromFile.evidence) << folder;
@@ -173,38 +178,51 @@ TEST(MappedImage, ReadsAsItsFileReads)
 // Entry code as compilers write it, one case per way of reaching this.
 TEST(FunctionScan, ThisSourceFromEntryCode)
 {
-    using mfabi::ThisFrom;
     struct Case {
         const char *what;
         std::vector<uint8_t> code;
-        ThisFrom expected;
+        Convention expected;
     };
     const Case cases[] = {
-        {"mov 4(%ecx),%eax; ret", {0x8b, 0x41, 0x04, 0xc3}, ThisFrom::Ecx},
+        {"mov 4(%ecx),%eax; ret", {0x8b, 0x41, 0x04, 0xc3}, Convention::Gcc47AndLater},
         {"mov %ecx,-4(%ebp) at -O0", {0x55, 0x89, 0xe5, 0x83, 0xec, 0x04, 0x89, 0x4d, 0xfc},
-         ThisFrom::Ecx},
-        {"cmpl $0,0x4c(%ecx)", {0x83, 0x79, 0x4c, 0x00, 0x0f, 0x95, 0xc0, 0xc3}, ThisFrom::Ecx},
-        {"mov 4(%esp),%eax", {0x8b, 0x44, 0x24, 0x04, 0x8b, 0x40, 0x04, 0xc3}, ThisFrom::Stack},
+         Convention::Gcc47AndLater},
+        {"cmpl $0,0x4c(%ecx)", {0x83, 0x79, 0x4c, 0x00, 0x0f, 0x95, 0xc0, 0xc3}, Convention::Gcc47AndLater},
+        {"mov 4(%esp),%eax", {0x8b, 0x44, 0x24, 0x04, 0x8b, 0x40, 0x04, 0xc3}, Convention::BeforeGcc47},
         {"push %ebx; mov 8(%esp),%eax", {0x53, 0x8b, 0x44, 0x24, 0x08, 0x5b, 0xc3},
-         ThisFrom::Stack},
+         Convention::BeforeGcc47},
         {"sub $12,%esp; mov 16(%esp),%eax", {0x83, 0xec, 0x0c, 0x8b, 0x44, 0x24, 0x10},
-         ThisFrom::Stack},
+         Convention::BeforeGcc47},
         {"push %ebp; mov %esp,%ebp; mov 8(%ebp),%eax", {0x55, 0x89, 0xe5, 0x8b, 0x45, 0x08},
-         ThisFrom::Stack},
+         Convention::BeforeGcc47},
         {"push %ebx; mov 4(%esp),%eax reads the saved %ebx",
-         {0x53, 0x8b, 0x44, 0x24, 0x04, 0x5b, 0xc3}, ThisFrom::Unknown},
+         {0x53, 0x8b, 0x44, 0x24, 0x04, 0x5b, 0xc3}, Convention::CannotTell},
         {"and $-16,%esp loses the offsets", {0x83, 0xe4, 0xf0, 0x8b, 0x44, 0x24, 0x04, 0xc3},
-         ThisFrom::Unknown},
+         Convention::CannotTell},
+        {"lea 4(%esp),%eax takes an address, reads nothing", {0x8d, 0x44, 0x24, 0x04, 0xc3},
+         Convention::CannotTell},
+        {"push %edi; lea 8(%esp),%edi; realign; mov %ecx,%ebx",
+         {0x57, 0x8d, 0x7c, 0x24, 0x08, 0x83, 0xe4, 0xe0, 0xff, 0x77, 0xfc, 0x55, 0x89, 0xe5,
+          0x57, 0x89, 0xcb},
+         Convention::Gcc47AndLater},
+        {"lea 4(%esp),%ecx; realign; mov (%ecx),%ebx",
+         {0x8d, 0x4c, 0x24, 0x04, 0x83, 0xe4, 0xe0, 0xff, 0x71, 0xfc, 0x55, 0x89, 0xe5, 0x51,
+          0x8b, 0x19},
+         Convention::BeforeGcc47},
+        {"incl 4 (an absolute address) is no argument", {0xff, 0x05, 0x04, 0, 0, 0, 0xc3},
+         Convention::CannotTell},
+        {"the argument pointer overwritten", {0x8d, 0x4c, 0x24, 0x04, 0x8b, 0x08, 0x8b, 0x19},
+         Convention::CannotTell},
         {"%ecx written before it is read", {0xb9, 0, 0, 0, 0, 0x8b, 0x41, 0x04, 0xc3},
-         ThisFrom::Unknown},
-        {"a call before any read", {0xe8, 0, 0, 0, 0, 0x8b, 0x41, 0x04}, ThisFrom::Unknown},
-        {"an address-size prefix", {0x67, 0x8b, 0x41, 0x04}, ThisFrom::Unknown},
-        {"cut inside an instruction", {0x8b, 0x44, 0x24}, ThisFrom::Unknown},
+         Convention::CannotTell},
+        {"a call before any read", {0xe8, 0, 0, 0, 0, 0x8b, 0x41, 0x04}, Convention::CannotTell},
+        {"an address-size prefix", {0x67, 0x8b, 0x41, 0x04}, Convention::CannotTell},
+        {"cut inside an instruction", {0x8b, 0x44, 0x24}, Convention::CannotTell},
     };
-    const mfabi::PeImage none({});
+    const PeImage none({});
     for (const Case &c : cases) {
-        const mfabi::CodeView view{c.code.data(), c.code.size(), 0x1000};
-        EXPECT_EQ(mfabi::thisSource(none, view), c.expected) << c.what;
+        const CodeView view{c.code.data(), c.code.size(), 0x1000};
+        EXPECT_EQ(thisSource(none, view), c.expected) << c.what;
     }
 }
 
@@ -226,10 +244,20 @@ TEST(FunctionScan, BytesPoppedByEveryReachableReturn)
         {"a tail call out of reach", {0xe9, 0x00, 0x00, 0x01, 0x00}, std::nullopt},
         {"a loop without a return", {0xeb, 0xfe}, std::nullopt},
         {"nothing decodable", {0x67, 0x67}, std::nullopt},
+        // The next function's ret follows a call that does not come back.
+        {"a call to a trap ends its path",
+         {0x74, 0x03, 0xc2, 0x04, 0x00, 0xe8, 0x01, 0x00, 0x00, 0x00, 0xc3, 0x0f, 0x0b}, 4},
+        {"a call to code that returns goes on",
+         {0xe8, 0x03, 0x00, 0x00, 0x00, 0xc2, 0x04, 0x00, 0xc3}, 4},
+        {"a call to a function that may return goes on",
+         {0x74, 0x03, 0xc2, 0x04, 0x00, 0xe8, 0x01, 0x00, 0x00, 0x00, 0xc3, 0x74, 0x01, 0xc3, 0x0f,
+          0x0b},
+         std::nullopt},
     };
+    const PeImage none({});
     for (const Case &c : cases) {
-        const mfabi::CodeView view{c.code.data(), c.code.size(), 0x1000};
-        EXPECT_EQ(mfabi::bytesPoppedOnReturn(view), c.expected) << c.what;
+        const CodeView view{c.code.data(), c.code.size(), 0x1000};
+        EXPECT_EQ(bytesPoppedOnReturn(none, view), c.expected) << c.what;
     }
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 
 CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 STAMP=.macrofunction-qt-complete
-log() { echo "build-qt-mingw: $*" >&2; }
+log() { echo "build-qt5-mingw: $*" >&2; }
 . "$(dirname "$0")/lib/debian-source.sh"
 . "$(dirname "$0")/lib/packages.sh"
 . "$(dirname "$0")/lib/jobs.sh"
@@ -18,8 +18,8 @@ for d in "$CACHE"/qt-5.15.*-mingw-i686; do
 done
 run_as_root "$0" "$@"
 
-install_missing g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
-    binutils-mingw-w64-i686 build-essential dpkg-dev perl python3 xz-utils
+install_missing g++-mingw-w64-i686 "${MF_MINGW_PACKAGES[@]}" build-essential dpkg-dev perl \
+    python3 xz-utils
 
 mkdir -p "$CACHE"
 WORK=$CACHE/build-tmp

@@ -7,6 +7,21 @@
 #define MF_BLOCK_SIGNALS_CALL
 #endif
 
+// A test build may make each function that reads this realign the stack
+// through a register (an aligned local beside a variable-sized one), as
+// GCC does where it keeps vectors on the stack at -O3 -march=haswell.
+#ifdef MF_REALIGN
+__attribute__((noinline)) void mfUse(void *a, void *b)
+{
+    asm volatile("" : : "r"(a), "r"(b) : "memory");
+}
+#define MF_REALIGNED_FRAME()                                                                      \
+    alignas(32) char aligned[32];                                                                  \
+    mfUse(aligned, __builtin_alloca(d_ptr->openMode & 15))
+#else
+#define MF_REALIGNED_FRAME()
+#endif
+
 class QThread;
 
 struct QThreadData {
@@ -34,8 +49,23 @@ protected:
     QObjectData *d_ptr;
 };
 
+// Returned by value as Qt's QString is: its destructor makes the caller
+// pass a hidden pointer, which the callee's return pops in both
+// conventions (ret $4).
+struct Text {
+    Text() : d(nullptr) {}
+    ~Text();
+    void *d;
+};
+
+Text::~Text()
+{
+    asm volatile("" : : "r"(d) : "memory");
+}
+
 class __declspec(dllexport) QIODevice : public QObject {
 public:
+    Text errorString() const;
     bool isOpen() const;
     bool isReadable() const;
     bool isWritable() const;
@@ -45,6 +75,7 @@ public:
 
 QThread *QObject::thread() const
 {
+    MF_REALIGNED_FRAME();
     return d_ptr->threadData->thread;
 }
 
@@ -57,16 +88,19 @@ bool MF_BLOCK_SIGNALS_CALL QObject::blockSignals(bool block)
 
 bool QIODevice::isOpen() const
 {
+    MF_REALIGNED_FRAME();
     return d_ptr->openMode != 0;
 }
 
 bool QIODevice::isReadable() const
 {
+    MF_REALIGNED_FRAME();
     return (d_ptr->openMode & 1) != 0;
 }
 
 bool QIODevice::isWritable() const
 {
+    MF_REALIGNED_FRAME();
     return (d_ptr->openMode & 2) != 0;
 }
 
@@ -76,6 +110,15 @@ long long QIODevice::read(char *data, long long maxSize)
         return -1;
     data[0] = 0;
     return 1;
+}
+
+// Between read() and write(): a walk that runs on past the end of read()
+// finds its ret $4.
+Text QIODevice::errorString() const
+{
+    Text text;
+    text.d = d_ptr->q_ptr;
+    return text;
 }
 
 long long QIODevice::write(const char *data, long long size)

@@ -16,15 +16,14 @@ CACHE=${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}
 PREFIX=$CACHE/libstdc++-12-mingw-i686-before-gcc47
 STAMP=.macrofunction-runtime-complete
 FLAGS="-O2 -g -mabi=sysv -mno-ms-bitfields"
-log() { echo "build-runtime-mingw-sysv: $*" >&2; }
+log() { echo "build-runtime-mingw-before-gcc47: $*" >&2; }
 . "$(dirname "$0")/lib/packages.sh"
 . "$(dirname "$0")/lib/jobs.sh"
 
 if [ -f "$PREFIX/$STAMP" ]; then echo "$PREFIX"; exit 0; fi
 run_as_root "$0" "$@"
 
-DEPS=(gcc-12-source g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-      make xz-utils)
+DEPS=(gcc-12-source "${MF_MINGW_PACKAGES[@]}" make xz-utils)
 install_missing "${DEPS[@]}"
 
 # The compiler must be the one of the sources: the headers of this runtime
