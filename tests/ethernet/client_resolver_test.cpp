@@ -63,11 +63,8 @@ class SilentNameServer {
 public:
     SilentNameServer()
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(53);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound_ = bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        uint16_t port = 53;
+        bound_ = bindLoopback(fd_, port);
     }
     ~SilentNameServer() { close(fd_); }
     SilentNameServer(const SilentNameServer &) = delete;
