@@ -19,6 +19,7 @@
 //
 // A filter (--benchmark_filter) applies to the names without their prefix.
 #include "MacroFunction.h"
+#include "loopback.h"
 #include "tcp_bench_platform.h"
 
 #include <benchmark/benchmark.h>
@@ -39,12 +40,22 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
+// A plain connection to a peer on 127.0.0.1, without Nagle's delay.
+plain::Socket connectPlain(uint16_t port)
+{
+    const plain::Socket s = mftest::connectToLoopback(port);
+    if (s != plain::kNone)
+        plain::noDelay(s);
+    return s;
+}
+
 // Serves one connection at a time, echoing until the client closes: what
 // arrives at once, or each whole request of the given size.
 class EchoPeer {
 public:
     explicit EchoPeer(std::size_t request = 0)
-        : request_(request), listener_(plain::listenLoopback(port_)), thread_([this] { serve(); })
+        : request_(request), listener_(mftest::listenOnLoopback(64, port_)),
+          thread_([this] { serve(); })
     {
     }
     // The library never closes its current connection: end it from here.
@@ -52,11 +63,11 @@ public:
     {
         stopping_ = true;
         plain::shutdownBoth(listener_);
-        plain::closeSocket(plain::connectLoopback(port_)); // wakes a waiting accept
+        mftest::closeSocket(mftest::connectToLoopback(port_)); // wakes a waiting accept
         if (const plain::Socket s = client_.load(); s != plain::kNone)
             plain::shutdownBoth(s);
         thread_.join();
-        plain::closeSocket(listener_);
+        mftest::closeSocket(listener_);
     }
     uint16_t port() const { return port_; }
 
@@ -64,7 +75,7 @@ private:
     void serve()
     {
         while (!stopping_) {
-            const plain::Socket s = plain::acceptOne(listener_);
+            const plain::Socket s = mftest::acceptOn(listener_);
             if (s == plain::kNone)
                 return;
             client_ = s;
@@ -74,7 +85,7 @@ private:
             else
                 echo(s);
             client_ = plain::kNone;
-            plain::closeSocket(s);
+            mftest::closeSocket(s);
         }
     }
 
@@ -193,14 +204,14 @@ void RoundTrip64(benchmark::State &state)
 {
     if (!connectLibrary(state))
         return;
-    const plain::Socket s = plain::connectLoopback(thePlainPeer->port());
+    const plain::Socket s = connectPlain(thePlainPeer->port());
     std::vector<double> library, plainOnes;
     double reads = 0;
     for (auto _ : state) {
         library.push_back(timeMicroseconds([&reads] { reads += libraryRoundTrip(); }));
         plainOnes.push_back(timeMicroseconds([s] { plainRoundTrip(s); }));
     }
-    plain::closeSocket(s);
+    mftest::closeSocket(s);
     setRatio(state, library, plainOnes);
     state.counters["reads_per_trip"] = reads / static_cast<double>(library.size());
 }
@@ -209,13 +220,13 @@ void RoundTripSplit64(benchmark::State &state)
 {
     if (!connectLibrary(state, theLibraryRequestPeer))
         return;
-    const plain::Socket s = plain::connectLoopback(thePlainRequestPeer->port());
+    const plain::Socket s = connectPlain(thePlainRequestPeer->port());
     std::vector<double> library, plainOnes;
     for (auto _ : state) {
         library.push_back(timeMicroseconds([] { libraryRoundTrip({32, 32}); }));
         plainOnes.push_back(timeMicroseconds([s] { plainRoundTrip(s, {32, 32}); }));
     }
-    plain::closeSocket(s);
+    mftest::closeSocket(s);
     setRatio(state, library, plainOnes);
 }
 
@@ -223,7 +234,7 @@ void CountsEthernetCall(benchmark::State &state)
 {
     if (!connectLibrary(state))
         return;
-    const plain::Socket s = plain::connectLoopback(thePlainPeer->port());
+    const plain::Socket s = connectPlain(thePlainPeer->port());
     constexpr int kCalls = 100;
     std::vector<double> library, plainOnes;
     for (auto _ : state) {
@@ -238,7 +249,7 @@ void CountsEthernetCall(benchmark::State &state)
                             }) /
                             kCalls);
     }
-    plain::closeSocket(s);
+    mftest::closeSocket(s);
     setRatio(state, library, plainOnes);
 }
 

@@ -1,6 +1,7 @@
 // What the client benchmark needs of the platform beside the library: plain
-// loopback sockets for the peers and the comparison, and the heap in use.
-// One file per platform (tcp_bench_posix.cpp, tcp_bench_win.cpp).
+// sockets for the peers and the comparison, on the listeners and
+// connections of tests/support/loopback.h, and the heap in use. One file
+// per platform (tcp_bench_posix.cpp, tcp_bench_win.cpp).
 #ifndef MF_BENCH_TCP_BENCH_PLATFORM_H
 #define MF_BENCH_TCP_BENCH_PLATFORM_H
 
@@ -14,11 +15,6 @@ constexpr Socket kNone = -1;
 
 // Starts the platform's sockets; false when it cannot.
 bool start();
-// A listener on 127.0.0.1 at a free port, which it stores in port.
-Socket listenLoopback(uint16_t &port);
-Socket acceptOne(Socket listener);
-// A blocking connection to 127.0.0.1:port, without Nagle's delay.
-Socket connectLoopback(uint16_t port);
 void noDelay(Socket s);
 // Blocking send of all n bytes; false when the connection broke.
 bool sendAll(Socket s, const void *data, std::size_t n);
@@ -27,7 +23,6 @@ long receiveSome(Socket s, void *data, std::size_t n);
 // Received bytes waiting, as the system counts them.
 long waiting(Socket s);
 void shutdownBoth(Socket s);
-void closeSocket(Socket s);
 
 // Bytes of heap in use; -1 where it cannot be had cheaply.
 long heapInUse();

@@ -6,15 +6,6 @@ namespace plain {
 
 namespace {
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 SOCKET raw(Socket s) { return static_cast<SOCKET>(s); }
 
 } // namespace
@@ -25,42 +16,10 @@ bool start()
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
-Socket listenLoopback(uint16_t &port)
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = loopback(0);
-    int size = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr *>(&a), size) != 0 || listen(s, 64) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr *>(&a), &size) != 0) {
-        closesocket(s);
-        return kNone;
-    }
-    port = ntohs(a.sin_port);
-    return static_cast<Socket>(s);
-}
-
-Socket acceptOne(Socket listener)
-{
-    const SOCKET s = accept(raw(listener), nullptr, nullptr);
-    return s == INVALID_SOCKET ? kNone : static_cast<Socket>(s);
-}
-
 void noDelay(Socket s)
 {
     const BOOL one = TRUE;
     setsockopt(raw(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
-}
-
-Socket connectLoopback(uint16_t port)
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    const sockaddr_in a = loopback(port);
-    if (connect(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
-        closesocket(s);
-        return kNone;
-    }
-    noDelay(static_cast<Socket>(s));
-    return static_cast<Socket>(s);
 }
 
 bool sendAll(Socket s, const void *data, std::size_t n)
@@ -88,8 +47,6 @@ long waiting(Socket s)
 }
 
 void shutdownBoth(Socket s) { shutdown(raw(s), SD_BOTH); }
-
-void closeSocket(Socket s) { closesocket(raw(s)); }
 
 long heapInUse() { return -1; }
 

@@ -3,10 +3,10 @@
 // The text writers run beside the C library's own formatting of the same
 // value (msvcrt's on Windows) and are meant to stay within 2x of it.
 #include "MacroFunction.h"
+#include "table_crc.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
@@ -33,29 +33,6 @@ const std::vector<uint8_t> &crcInput()
     return bytes;
 }
 
-class TableCrc {
-public:
-    TableCrc()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t r = i;
-            for (int k = 0; k < 8; ++k)
-                r = (r & 1u) ? (r >> 1) ^ 0xA001u : r >> 1;
-            table_[i] = static_cast<uint16_t>(r);
-        }
-    }
-    int32_t operator()(const uint8_t *p, int32_t n) const
-    {
-        uint32_t r = 0xFFFFu;
-        for (int32_t i = 0; i < n; ++i)
-            r = (r >> 8) ^ table_[(r ^ p[i]) & 0xFFu];
-        return static_cast<int16_t>(r);
-    }
-
-private:
-    std::array<uint16_t, 256> table_{};
-};
-
 void perByte(benchmark::State &state)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCrcLength);
@@ -77,7 +54,7 @@ void crcBitByBit(benchmark::State &state)
 
 void crcTable(benchmark::State &state)
 {
-    static const TableCrc table;
+    static const mftest::TableCrc table;
     const uint8_t *p = crcInput().data();
     for (auto _ : state) {
         benchmark::DoNotOptimize(p);

@@ -161,6 +161,8 @@ int PosixSerialPort::timeoutMs() const
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
+// Refuses what a tty cannot do; applies the rest to the open port and keeps
+// it in the record.
 bool PosixSerialPort::applyLine(const PortSettings &line)
 {
     const QString refused = refusal(line);
@@ -184,6 +186,15 @@ bool PosixSerialPort::applyLine(const PortSettings &line)
     return true;
 }
 
+// Applies edit to a copy of the record; keeps it when the port takes it.
+template <typename Change>
+void PosixSerialPort::change(Change edit)
+{
+    PortSettings line = m_settings;
+    edit(line);
+    applyLine(line);
+}
+
 void PosixSerialPort::construct()
 {
     PortSettings line;
@@ -195,37 +206,27 @@ void PosixSerialPort::construct()
 
 void PosixSerialPort::setBaudRate(BaudRateType rate)
 {
-    PortSettings line = m_settings;
-    line.baudRate = rate;
-    applyLine(line);
+    change([rate](PortSettings &line) { line.baudRate = rate; });
 }
 
 void PosixSerialPort::setDataBits(DataBitsType bits)
 {
-    PortSettings line = m_settings;
-    line.dataBits = bits;
-    applyLine(line);
+    change([bits](PortSettings &line) { line.dataBits = bits; });
 }
 
 void PosixSerialPort::setParity(ParityType parity)
 {
-    PortSettings line = m_settings;
-    line.parity = parity;
-    applyLine(line);
+    change([parity](PortSettings &line) { line.parity = parity; });
 }
 
 void PosixSerialPort::setStopBits(StopBitsType bits)
 {
-    PortSettings line = m_settings;
-    line.stopBits = bits;
-    applyLine(line);
+    change([bits](PortSettings &line) { line.stopBits = bits; });
 }
 
 void PosixSerialPort::setFlowControl(FlowType flow)
 {
-    PortSettings line = m_settings;
-    line.flowControl = flow;
-    applyLine(line);
+    change([flow](PortSettings &line) { line.flowControl = flow; });
 }
 
 void PosixSerialPort::setTimeout(ulong sec, ulong millisec)

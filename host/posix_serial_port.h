@@ -100,6 +100,8 @@ protected:
 private:
     qint64 waiting() const;
     bool applyLine(const PortSettings &line);
+    template <typename Change>
+    void change(Change edit);
     bool needOpen(const QString &what);
     void failed(const QString &what, int error);
     bool openFailed(const QString &what, int error);

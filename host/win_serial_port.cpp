@@ -41,6 +41,23 @@ BYTE stopCode(StopBitsType bits)
     }
 }
 
+// What the driver's record cannot hold, as the start of an error text;
+// empty when it can.
+QString refusal(const PortSettings &line)
+{
+    if (baudOf(line.baudRate) == 0)
+        return QString::fromLatin1("no such baud rate for");
+    if (line.dataBits < DATA_5 || line.dataBits > DATA_8)
+        return QString::fromLatin1("no such data bits for");
+    if (line.parity < PAR_NONE || line.parity > PAR_SPACE)
+        return QString::fromLatin1("no such parity for");
+    if (line.stopBits < STOP_1 || line.stopBits > STOP_2)
+        return QString::fromLatin1("no such stop bits for");
+    if (line.flowControl < FLOW_OFF || line.flowControl > FLOW_XONXOFF)
+        return QString::fromLatin1("no such flow control for");
+    return QString();
+}
+
 // Raw bytes both ways: no error character, no NUL stripping, no abort on
 // errors; the flow control asked for and nothing else.
 void fillDcb(DCB *dcb, const PortSettings &line, bool dtr, bool rts)
@@ -120,7 +137,7 @@ bool WinSerialPort::needOpen(const char *what)
     return false;
 }
 
-bool WinSerialPort::applyLine(const PortSettings &line)
+bool WinSerialPort::writeLine(const PortSettings &line)
 {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -140,17 +157,30 @@ bool WinSerialPort::applyTimeouts()
     return SetCommTimeouts(handle_, &timeouts) != 0;
 }
 
-// Applies edit to a copy of the record; keeps it when the open port takes it.
+// Refuses what the driver's record cannot hold; applies the rest to the open
+// port and keeps it in the record.
+bool WinSerialPort::applyLine(const PortSettings &line)
+{
+    const QString refused = refusal(line);
+    if (!refused.isEmpty()) {
+        failed(refused, ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (handle_ && !writeLine(line)) {
+        failed(QString::fromLatin1("cannot configure"), GetLastError());
+        return false;
+    }
+    m_settings = line;
+    return true;
+}
+
+// Applies edit to a copy of the record; keeps it when the port takes it.
 template <typename Change>
 void WinSerialPort::change(Change edit)
 {
     PortSettings line = m_settings;
     edit(line);
-    if (handle_ && !applyLine(line)) {
-        failed(QString::fromLatin1("cannot configure"), GetLastError());
-        return;
-    }
-    m_settings = line;
+    applyLine(line);
 }
 
 void WinSerialPort::construct()
@@ -158,42 +188,32 @@ void WinSerialPort::construct()
     QextSerialPort::construct();
     m_settings.timeoutSec = 0;
     m_settings.timeoutMillisec = kDefaultTimeoutMs;
-    if (handle_ && (!applyLine(m_settings) || !applyTimeouts()))
+    if (handle_ && (!writeLine(m_settings) || !applyTimeouts()))
         failed(QString::fromLatin1("cannot configure"), GetLastError());
 }
 
 void WinSerialPort::setBaudRate(BaudRateType rate)
 {
-    if (baudOf(rate) == 0)
-        return failed(QString::fromLatin1("no such baud rate for"), ERROR_INVALID_PARAMETER);
     change([rate](PortSettings &line) { line.baudRate = rate; });
 }
 
 void WinSerialPort::setDataBits(DataBitsType bits)
 {
-    if (bits < DATA_5 || bits > DATA_8)
-        return failed(QString::fromLatin1("no such data bits for"), ERROR_INVALID_PARAMETER);
     change([bits](PortSettings &line) { line.dataBits = bits; });
 }
 
 void WinSerialPort::setParity(ParityType parity)
 {
-    if (parity < PAR_NONE || parity > PAR_SPACE)
-        return failed(QString::fromLatin1("no such parity for"), ERROR_INVALID_PARAMETER);
     change([parity](PortSettings &line) { line.parity = parity; });
 }
 
 void WinSerialPort::setStopBits(StopBitsType bits)
 {
-    if (bits < STOP_1 || bits > STOP_2)
-        return failed(QString::fromLatin1("no such stop bits for"), ERROR_INVALID_PARAMETER);
     change([bits](PortSettings &line) { line.stopBits = bits; });
 }
 
 void WinSerialPort::setFlowControl(FlowType flow)
 {
-    if (flow < FLOW_OFF || flow > FLOW_XONXOFF)
-        return failed(QString::fromLatin1("no such flow control for"), ERROR_INVALID_PARAMETER);
     change([flow](PortSettings &line) { line.flowControl = flow; });
 }
 
@@ -237,7 +257,7 @@ bool WinSerialPort::open(OpenMode mode)
     if (handle == INVALID_HANDLE_VALUE)
         return openFailed(QString::fromLatin1("cannot open"), GetLastError());
     handle_ = handle;
-    if (!applyLine(m_settings) || !applyTimeouts())
+    if (!writeLine(m_settings) || !applyTimeouts())
         return openFailed(QString::fromLatin1("cannot configure"), GetLastError());
     m_lastError = 0;
     // QIODevice's own buffer stays empty, so the driver's count is the

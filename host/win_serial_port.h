@@ -83,12 +83,13 @@ protected:
 private:
     qint64 waiting() const;
     bool applyLine(const PortSettings &line);
+    template <typename Change>
+    void change(Change edit);
+    bool writeLine(const PortSettings &line);
     bool applyTimeouts();
     bool needOpen(const char *what);
     void failed(const QString &what, ulong error);
     bool openFailed(const QString &what, ulong error);
-    template <typename Change>
-    void change(Change edit);
 
     void *handle_ = nullptr; // a HANDLE; null when not open
     bool dtr_ = true;

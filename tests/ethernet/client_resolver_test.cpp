@@ -63,11 +63,8 @@ class SilentNameServer {
 public:
     SilentNameServer()
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(53);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound_ = bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        uint16_t port = 53;
+        bound_ = bindLoopback(fd_, port);
     }
     ~SilentNameServer() { close(fd_); }
     SilentNameServer(const SilentNameServer &) = delete;
@@ -133,9 +130,17 @@ void slowResolverInside()
     });
 }
 
-// Runs the case named testCase again inside the namespace, with options for
-// the resolver; inside, the program calls inside instead.
-void runInNamespace(const char *testCase, const char *options, void (*inside)())
+// The running case as --gtest_filter names it, for running it again in a
+// process of its own.
+std::string runningCase()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Runs the running case again inside the namespace, with options for the
+// resolver; inside, the program calls inside instead.
+void runInNamespace(const char *options, void (*inside)())
 {
     if (std::getenv(kInside)) {
         inside();
@@ -154,7 +159,7 @@ void runInNamespace(const char *testCase, const char *options, void (*inside)())
         "mount --bind " + resolv.toStdString() + " /etc/resolv.conf && " +
         "mount --bind " + hosts.toStdString() + " /etc/nsswitch.conf && " + kInside +
         "=1 exec " + std::filesystem::read_symlink("/proc/self/exe").string() +
-        " --gtest_filter=" + testCase + "'";
+        " --gtest_filter=" + runningCase() + "'";
     const int status = shell(command);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed inside the namespace; see above";
@@ -162,14 +167,12 @@ void runInNamespace(const char *testCase, const char *options, void (*inside)())
 
 TEST_F(SilentResolver, InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning)
 {
-    runInNamespace("SilentResolver.InitEthernetByNameKeepsItsWaitAndLeavesNothingRunning",
-                   "timeout:2 attempts:1", quickResolverInside);
+    runInNamespace("timeout:2 attempts:1", quickResolverInside);
 }
 
 TEST_F(SilentResolver, AResolverThatTakesMinutesHoldsOnlyAFewThreads)
 {
-    runInNamespace("SilentResolver.AResolverThatTakesMinutesHoldsOnlyAFewThreads",
-                   "timeout:30 attempts:5", slowResolverInside);
+    runInNamespace("timeout:30 attempts:5", slowResolverInside);
 }
 
 std::atomic<int> g_takenByAHandler{0};
@@ -222,8 +225,7 @@ void signalsWhileLibraryThreadsRunInside()
 
 TEST_F(SilentResolver, TheLibrarysThreadsTakeNoneOfTheHostsSignals)
 {
-    runInNamespace("SilentResolver.TheLibrarysThreadsTakeNoneOfTheHostsSignals",
-                   "timeout:30 attempts:5", signalsWhileLibraryThreadsRunInside);
+    runInNamespace("timeout:30 attempts:5", signalsWhileLibraryThreadsRunInside);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -273,9 +275,9 @@ void withoutRoomForThreadsInside()
     EXPECT_EQ(InitEthernet("127.0.0.1", refusingPort()), 0);
 }
 
-// Runs the case named testCase again in a process of its own, which calls
-// inside instead.
-void runWithoutRoomForThreads(const char *testCase, void (*inside)())
+// Runs the running case again in a process of its own, which calls inside
+// instead.
+void runWithoutRoomForThreads(void (*inside)())
 {
     if (std::getenv(kNoThreads)) {
         inside();
@@ -286,7 +288,7 @@ void runWithoutRoomForThreads(const char *testCase, void (*inside)())
     // Threads' stacks of 8 MiB, whatever the limit here.
     const std::string command = std::string("ulimit -s 8192 && ") + kNoThreads + "=1 " +
                                 std::filesystem::read_symlink("/proc/self/exe").string() +
-                                " --gtest_filter=" + testCase;
+                                " --gtest_filter=" + runningCase();
     const int status = shell(command);
     ASSERT_TRUE(WIFEXITED(status)) << "the host ended on a signal";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed in its own process; see above";
@@ -297,8 +299,7 @@ void runWithoutRoomForThreads(const char *testCase, void (*inside)())
 // host.
 TEST_F(SilentResolver, ALookupWhoseThreadCannotBeMadeGivesZero)
 {
-    runWithoutRoomForThreads("SilentResolver.ALookupWhoseThreadCannotBeMadeGivesZero",
-                             withoutRoomForThreadsInside);
+    runWithoutRoomForThreads(withoutRoomForThreadsInside);
 }
 
 // No courier can be made: the replaced connection gets what the system
@@ -328,8 +329,7 @@ void unfinishedStreamInside()
 
 TEST_F(SilentResolver, AStreamNoCourierCanFinishEndsWithAReset)
 {
-    runWithoutRoomForThreads("SilentResolver.AStreamNoCourierCanFinishEndsWithAReset",
-                             unfinishedStreamInside);
+    runWithoutRoomForThreads(unfinishedStreamInside);
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 #include "full_backlog.h"
 #include "raw_peer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,22 +10,12 @@ namespace mftest {
 
 namespace {
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // Starts a connection without blocking; true when it completes within
 // waitMs, false when the listener leaves it unanswered.
 bool connects(int fd, uint16_t port, int waitMs)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const sockaddr_in address = loopback(port);
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+    if (connectLoopback(fd, port))
         return true;
     pollfd p{fd, POLLOUT, 0};
     return poll(&p, 1, waitMs) == 1;

@@ -13,11 +13,7 @@ bool connects(SOCKET s, uint16_t port, int waitMs)
 {
     u_long nonBlocking = 1;
     ioctlsocket(s, static_cast<long>(FIONBIO), &nonBlocking);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+    if (connectLoopback(static_cast<std::intptr_t>(s), port))
         return true;
     fd_set writable;
     FD_ZERO(&writable);

@@ -40,7 +40,7 @@ void LoopbackPeers::serve()
         if (poll(fds.data(), fds.size(), 10) <= 0)
             continue;
         if (fds[0].revents & POLLIN) {
-            const int fd = accept4(fds[0].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = static_cast<int>(acceptOn(fds[0].fd));
             if (fd >= 0) {
                 const int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -38,7 +38,8 @@ void LoopbackPeers::serve()
         if (WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), 10) <= 0)
             continue;
         if (fds[0].revents & POLLRDNORM) {
-            const SOCKET fd = accept(fds[0].fd, nullptr, nullptr);
+            const SOCKET fd = static_cast<SOCKET>(acceptOn(
+                static_cast<std::intptr_t>(fds[0].fd)));
             if (fd != INVALID_SOCKET) {
                 const BOOL one = TRUE;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one),

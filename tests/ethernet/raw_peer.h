@@ -6,17 +6,14 @@
 #ifndef MF_TESTS_RAW_PEER_H
 #define MF_TESTS_RAW_PEER_H
 
+#include "loopback.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace mftest {
-
-// A socket listening on 127.0.0.1 at a free port, or -1 when the system
-// refused one; port receives the port chosen.
-std::intptr_t listenOnLoopback(int backlog, uint16_t &port);
-void closeSocket(std::intptr_t socket);
 
 class RawPeer {
 public:

@@ -1,37 +1,11 @@
 #include "raw_peer.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace mftest {
-
-std::intptr_t listenOnLoopback(int backlog, uint16_t &port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-        listen(fd, backlog) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-void closeSocket(std::intptr_t socket)
-{
-    if (socket >= 0)
-        close(static_cast<int>(socket));
-}
 
 RawPeer::RawPeer()
 {
@@ -46,7 +20,7 @@ RawPeer::~RawPeer()
 
 void RawPeer::accept()
 {
-    accepted_ = ::accept(static_cast<int>(listener_), nullptr, nullptr);
+    accepted_ = acceptOn(listener_);
 }
 
 bool RawPeer::send(const std::string &bytes) const

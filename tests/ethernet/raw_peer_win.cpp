@@ -21,36 +21,6 @@ bool ready(SOCKET socket, bool forWriting, std::chrono::milliseconds slice)
 
 } // namespace
 
-// Each listener holds one start of Winsock, which its owner ends after
-// closing it.
-std::intptr_t listenOnLoopback(int backlog, uint16_t &port)
-{
-    WSADATA winsock{};
-    WSAStartup(MAKEWORD(2, 2), &winsock);
-    const SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    if (fd == INVALID_SOCKET || bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-        listen(fd, backlog) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-        if (fd != INVALID_SOCKET)
-            closesocket(fd);
-        WSACleanup();
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return static_cast<std::intptr_t>(fd);
-}
-
-void closeSocket(std::intptr_t socket)
-{
-    if (socket == -1)
-        return;
-    closesocket(static_cast<SOCKET>(socket));
-}
-
 RawPeer::RawPeer()
 {
     listener_ = listenOnLoopback(1, port_);
@@ -66,8 +36,7 @@ RawPeer::~RawPeer()
 
 void RawPeer::accept()
 {
-    const SOCKET fd = ::accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
-    accepted_ = fd == INVALID_SOCKET ? -1 : static_cast<std::intptr_t>(fd);
+    accepted_ = acceptOn(listener_);
 }
 
 bool RawPeer::send(const std::string &bytes) const

@@ -1,7 +1,7 @@
 # Compiles the public headers' test sources in each language mode a host may
 # use, with warnings as errors; fails naming every mode that does not
 # compile.
-#   -DCXX=<compiler> -DSOURCES=<dir> -DINCLUDE=<dir>
+#   -DCXX=<compiler> -DSOURCES=<dir> -DINCLUDE=<dir> -DEXPORTS=<dir of mf_exports.inc>
 #   -DHEADER_MODES=<modes, '|' between>          MacroFunction.h (c99 = C)
 #   -DQT_MODES=<modes> -DQT_INCLUDES=<dirs> -DQT_DEFINES=<names> -DQT_FLAGS=<flags>
 #                                                QextSerialPort.h
@@ -29,7 +29,7 @@ endfunction()
 
 string(REPLACE "|" ";" header_modes "${HEADER_MODES}")
 foreach(std IN LISTS header_modes)
-    compile(MacroFunction.h "${SOURCES}/header_modes.c" ${std})
+    compile(MacroFunction.h "${SOURCES}/header_modes.c" ${std} -I "${EXPORTS}")
 endforeach()
 
 if(QT_MODES)

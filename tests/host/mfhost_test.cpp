@@ -2,15 +2,11 @@
 // (real libmodbus peers on a pseudo-terminal and on 127.0.0.1), and the
 // messages and exit statuses of bad options and missing parts.
 #include "demo_values.h"
+#include "loopback.h"
 #include "mfhost_run.h"
 #include "simulated_devices.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,15 +36,9 @@ TEST(MfhostDemo, RunsTheWholeExchangeAndEveryValueChecks)
 
 uint16_t freeLoopbackPort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr *>(&address), &size);
-    close(s);
-    return ntohs(address.sin_port);
+    uint16_t port = 0;
+    mftest::closeSocket(mftest::listenOnLoopback(1, port));
+    return port;
 }
 
 TEST(MfhostDevices, TalksOnlyToTheDevicesItIsGiven)

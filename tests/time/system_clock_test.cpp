@@ -1,4 +1,5 @@
 #include "c_library.h"
+#include "system_clock_cases.h"
 #include "time/clock_write.h"
 #include "time_fields.h"
 
@@ -20,19 +21,21 @@ bool mf::writeRealtimeClock(int64_t utcSeconds)
     return g_osAccepts;
 }
 
+void clocktest::startCase()
+{
+    tzset();
+    g_written.clear();
+    g_osAccepts = true;
+}
+
+void clocktest::osAccepts(bool accepts) { g_osAccepts = accepts; }
+
+std::size_t clocktest::written() { return g_written.size(); }
+
 namespace {
 
 using namespace timetest;
-
-class SetSysTime : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tzset();
-        g_written.clear();
-        g_osAccepts = true;
-    }
-};
+using clocktest::SetSysTime;
 
 TEST_F(SetSysTime, FieldsALocalTimeSetterRefusesNeverReachTheOs)
 {
@@ -91,15 +94,6 @@ TEST_F(SetSysTime, OnlyTheLowSixteenBitsOfEachArgumentCount)
     ASSERT_EQ(g_written.size(), 3u);
     EXPECT_EQ(g_written[1], g_written[0]);
     EXPECT_EQ(g_written[2], g_written[0]);
-}
-
-TEST_F(SetSysTime, ResultIsTheOperatingSystemsAnswer)
-{
-    g_osAccepts = false;
-    EXPECT_EQ(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
-    g_osAccepts = true;
-    EXPECT_NE(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
-    EXPECT_EQ(g_written.size(), 2u);
 }
 
 TEST_F(SetSysTime, FieldsOfGetSysTimeSetTheStartOfThatSecond)

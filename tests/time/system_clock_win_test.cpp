@@ -1,3 +1,4 @@
+#include "system_clock_cases.h"
 #include "time/clock_write_win.h"
 #include "time_fields.h"
 
@@ -18,31 +19,34 @@ bool mf::writeLocalClock(const SYSTEMTIME &local)
     return g_osAccepts;
 }
 
+void clocktest::startCase()
+{
+    g_written.clear();
+    g_osAccepts = true;
+}
+
+void clocktest::osAccepts(bool accepts) { g_osAccepts = accepts; }
+
+std::size_t clocktest::written() { return g_written.size(); }
+
 namespace {
 
 using namespace timetest;
+using clocktest::SetSysTime;
 
 Fields fieldsOf(const SYSTEMTIME &t)
 {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-class SetSysTime : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_written.clear();
-        g_osAccepts = true;
-    }
-    // The one record handed over: the fields, no weekday, no milliseconds.
-    void expectOneRecordOf(const Fields &fields)
-    {
-        ASSERT_EQ(g_written.size(), 1u) << fields;
-        EXPECT_EQ(fieldsOf(g_written[0]), fields);
-        EXPECT_EQ(g_written[0].wDayOfWeek, 0);
-        EXPECT_EQ(g_written[0].wMilliseconds, 0);
-    }
-};
+// The one record handed over: the fields, no weekday, no milliseconds.
+void expectOneRecordOf(const Fields &fields)
+{
+    ASSERT_EQ(g_written.size(), 1u) << fields;
+    EXPECT_EQ(fieldsOf(g_written[0]), fields);
+    EXPECT_EQ(g_written[0].wDayOfWeek, 0);
+    EXPECT_EQ(g_written[0].wMilliseconds, 0);
+}
 
 TEST_F(SetSysTime, TheOperatingSystemGetsTheLowSixteenBitsOfEachFieldUnchecked)
 {
@@ -62,15 +66,6 @@ TEST_F(SetSysTime, TheOperatingSystemGetsTheLowSixteenBitsOfEachFieldUnchecked)
         EXPECT_NE(setSysTime(c.arguments), 0) << c.arguments;
         expectOneRecordOf(c.record);
     }
-}
-
-TEST_F(SetSysTime, ResultIsTheOperatingSystemsAnswer)
-{
-    g_osAccepts = false;
-    EXPECT_EQ(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
-    g_osAccepts = true;
-    EXPECT_NE(SETSYSTIME(2017, 4, 7, 12, 34, 56), 0);
-    EXPECT_EQ(g_written.size(), 2u);
 }
 
 TEST_F(SetSysTime, FieldsOfGetSysTimeSetTheStartOfThatSecond)

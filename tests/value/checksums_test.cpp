@@ -1,8 +1,8 @@
 #include "MacroFunction.h"
+#include "table_crc.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -81,33 +81,9 @@ TEST(Checksums, LengthReadsAsItsLowSixteenBits)
     EXPECT_EQ(CRC(p, -1), CRC(p, 65535));
 }
 
-// A byte-wise table, built independently of the library's bit loop.
-class TableCrc {
-public:
-    TableCrc()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t r = i;
-            for (int k = 0; k < 8; ++k)
-                r = (r >> 1) ^ ((r & 1u) * 0xA001u);
-            table_[i] = static_cast<uint16_t>(r);
-        }
-    }
-    uint16_t operator()(const Bytes &bytes) const
-    {
-        uint32_t r = 0xFFFFu;
-        for (uint8_t b : bytes)
-            r = (r >> 8) ^ table_[(r ^ b) & 0xFFu];
-        return static_cast<uint16_t>(r);
-    }
-
-private:
-    std::array<uint16_t, 256> table_{};
-};
-
 TEST(Checksums, CrcMatchesATableOverRandomBuffers)
 {
-    const TableCrc reference;
+    const mftest::TableCrc reference;
     std::mt19937 random(20240611);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 33; ++n)
@@ -120,7 +96,7 @@ TEST(Checksums, CrcMatchesATableOverRandomBuffers)
         Bytes bytes(n);
         for (auto &b : bytes)
             b = static_cast<uint8_t>(random());
-        const uint16_t expected = reference(bytes);
+        const uint16_t expected = reference(bytes.data(), bytes.size());
         EXPECT_EQ(CRC(start(bytes), length(bytes)), static_cast<int16_t>(expected)) << n;
     }
 }
