@@ -27,8 +27,8 @@ extern "C" {
 }
 
 #define MF_TRAMPOLINE(symbol, slot)                                                          \
-    asm(".text\n.globl " symbol "\n.type " symbol ", @function\n" symbol ":\n"              \
-        "\tjmp *" slot "(%rip)\n.size " symbol ", .-" symbol "\n");
+    asm(".pushsection .text\n.globl " symbol "\n.type " symbol ", @function\n" symbol ":\n" \
+        "\tjmp *" slot "(%rip)\n.size " symbol ", .-" symbol "\n.popsection\n");
 #define MF_EXPORT_FUNCTION(ordinal, name) MF_TRAMPOLINE(#name, "mf_slot_" #name)
 #define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) MF_TRAMPOLINE(symbol, "mf_slot_" #entry)
 #include "mf_exports.inc"
