@@ -3,6 +3,8 @@
 #include "checks.h"
 #include "serial_ports.h"
 
+#include "QextSerialPort.h"
+
 #include <chrono>
 
 namespace mfcheck {

@@ -1,16 +1,12 @@
 // mfcheck: the library checked on the machine it runs on, as a host loads
 // it; a report that leads with the verdict and one last verdict line.
 #include "checks.h"
+#include "platform.h"
+#include "reference_time.h"
 
-#include <QCoreApplication>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <functional>
-#include <unistd.h>
 
 namespace mfcheck {
 namespace {
@@ -40,39 +36,23 @@ bool wanted(const Options &options, const std::string &name)
     return false;
 }
 
-// A folder of the run's own under the system's temporary one.
-std::string makeScratch()
-{
-    const char *temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/mfcheck-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-void removeScratch(const std::string &scratch)
-{
-    for (const char *name : {"tcpwrite", "tcpread"})
-        unlink((scratch + "/" + name).c_str());
-    rmdir(scratch.c_str());
-}
-
 std::string timeNow()
 {
-    char text[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
-    return text;
+    const Fields f = utcFields(std::time(nullptr));
+    return strf("%04d-%02d-%02d %02d:%02d:%02d UTC", f.year, f.month, f.day, f.hour, f.minute,
+                f.second);
 }
 
 int run(const Options &options)
 {
-    if (options.zone)
-        setenv("TZ", options.zone->c_str(), 1);
+    std::string error;
+    if (options.zone && !chooseZone(*options.zone, &error)) {
+        std::fprintf(stderr, "mfcheck: --zone: %s\n", error.c_str());
+        return 2;
+    }
     const std::string path =
         options.library.empty() ? defaultLibrary(options.hostDir) : options.library;
     LoadedLibrary library;
-    std::string error;
     if (!loadLibrary(path, &library, &error)) {
         std::fprintf(stderr, "mfcheck: cannot load %s: %s\n", path.c_str(), error.c_str());
         std::printf("mfcheck: FAILED, the library %s could not be loaded\n", path.c_str());
@@ -132,8 +112,5 @@ int main(int argc, char **argv)
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
-    // The mailbox group runs the host's Ethernet server, whose event loop
-    // needs an application object.
-    QCoreApplication application(argc, argv);
-    return run(options);
+    return runWithApplication(argc, argv, [&options] { return run(options); });
 }

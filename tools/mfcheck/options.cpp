@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "serial_settings.h"
+#include "serial_ports.h"
 
 #include <charconv>
 #include <functional>
@@ -85,8 +85,8 @@ const std::map<std::string_view, Setter> &setters()
         {"--com",
          [](Options &o, auto &n, auto &v) {
              std::string error;
-             if (!mfhost::parseSerialSettings(v, &error))
-                 throw UsageError(n + " wants DEVICE,BAUD,FRAME such as /dev/ttyUSB0,9600,8N1: " +
+             if (!validPortSettings(v, &error))
+                 throw UsageError(n + " wants DEVICE,BAUD,FRAME such as " + kPortExample + ": " +
                                   error);
              if (o.com.size() == 2)
                  throw UsageError(n + " names one end looped back or the two ends of a pair");

@@ -2,12 +2,17 @@
 // systems.
 #pragma once
 
-#include "QextSerialPort.h"
-
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class QextSerialPort;
+
 namespace mfcheck {
+
+extern const char *const kPortExample;
+// Settings text as the host reads it; false with *error when it cannot.
+bool validPortSettings(const std::string &settings, std::string *error);
 
 // nullptr with *error when the port cannot be opened with the settings.
 std::unique_ptr<QextSerialPort> openPort(const std::string &settings, std::string *error);

@@ -5,6 +5,13 @@
 
 namespace mfcheck {
 
+const char *const kPortExample = "/dev/ttyUSB0,9600,8N1";
+
+bool validPortSettings(const std::string &settings, std::string *error)
+{
+    return mfhost::parseSerialSettings(settings, error).has_value();
+}
+
 std::unique_ptr<QextSerialPort> openPort(const std::string &settings, std::string *error)
 {
     auto port = std::make_unique<mfhost::PosixSerialPort>();
