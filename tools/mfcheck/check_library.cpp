@@ -32,6 +32,12 @@ void checkLibrary(const Context &context, Group &group)
                       library.modules.size() == 1 ? "" : "s"));
     for (const std::string &module : library.modules)
         group.figure("  " + module);
+    for (const std::string &note : library.notes)
+        group.figure(note);
+    for (const std::string &warning : library.warnings)
+        group.figure("WARNING: " + warning);
+    for (const std::string &detail : library.details)
+        group.detail(detail);
 }
 
 } // namespace mfcheck

@@ -185,7 +185,7 @@ public:
             bool fieldsSeen = false;
             for (std::time_t t = before; t <= after; ++t)
                 fieldsSeen = fieldsSeen || referenceLocal(t).fields == got;
-            const bool stampSeen = now >= before && now <= after;
+            const bool stampSeen = int64_t(now) >= int64_t(before) && int64_t(now) <= int64_t(after);
             if (fieldsSeen && stampSeen) {
                 group_.figure("GETSYSTIME " + text(got) + " and CurrentTime " +
                               std::to_string(now) + " agree with the clock");

@@ -32,6 +32,9 @@ struct LoadedLibrary {
     std::vector<std::string> missing; // exports it lacks
     std::vector<std::string> foreign; // exports that resolve to another file
     std::vector<std::string> modules; // every file loaded with it, full paths
+    // What the platform adds: the host's conventions and warnings on
+    // Windows, one line each; details for -v.
+    std::vector<std::string> notes, warnings, details;
     ExportTable exports{};
 };
 

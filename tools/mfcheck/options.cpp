@@ -10,9 +10,10 @@
 namespace mfcheck {
 namespace {
 
-long parseNumber(const std::string &option, const std::string &text, long low, long high)
+long long parseNumber(const std::string &option, const std::string &text, long long low,
+                      long long high)
 {
-    long value = 0;
+    long long value = 0;
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || value < low || value > high)

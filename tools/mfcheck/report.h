@@ -12,7 +12,7 @@
 namespace mfcheck {
 
 // printf into a std::string.
-std::string strf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string strf(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 struct Difference {
     std::string where;    // the instant or offset
