@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# check-mfcheck-windows.sh <unpacked bundle folder> [Qt 4.8 prefix of the older convention]
+# Runs the bundle's tools/mfcheck.exe under Wine, as an integrator runs it
+# beside a host's Qt, and checks what it says:
+#   - beside the bundle's own Qt (a host folder of MacroFunction.dll and
+#     tools/'s DLLs) it passes in the Wine prefix's zone and in zones that
+#     Wine's data and the zone database agree on (Europe/Berlin, Asia/Tokyo,
+#     UTC), and names the conventions of GCC 4.7 and later;
+#   - beside the older-convention Qt, when given, it names that convention;
+#   - with a host folder that lacks QtCore4.dll and another Qt on the search
+#     path it warns that the DLL bound to a QtCore4.dll not the host's.
+# America/New_York and America/Sao_Paulo run too and only show their
+# verdict: Wine's conversions take no year-specific zone data there, so the
+# DLL differs from them in years before the data's first entry.
+# WINEPREFIX names the prefix (default: the demo's). Exit status 0 when all
+# of it holds.
+set -euo pipefail
+top=$(realpath "$1")
+old=${2:+$(realpath "$2")}
+root=$(cd "$(dirname "$0")/.." && pwd)
+say() { echo "check-mfcheck-windows: $*" >&2; }
+. "$root/scripts/setup-wine.sh"
+mf_wine_env
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# check <label> <expected status> <pattern the report must hold> <env...> -- <args...>
+check() {
+    local label=$1 want=$2 pattern=$3 status=0
+    shift 3
+    local env=()
+    while [ "$1" != -- ]; do env+=("$1"); shift; done
+    shift
+    rm -f "$scratch/report.txt"
+    env "${env[@]}" timeout 120 wine "$top/tools/mfcheck.exe" --report "$(winepath -w "$scratch/report.txt")" \
+        "$@" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
+    tr -d '\r' <"$scratch/report.txt" >"$scratch/report.unix" 2>/dev/null || cp "$scratch/out.txt" "$scratch/report.unix"
+    if [ "$status" = "$want" ] && grep -qF -- "$pattern" "$scratch/report.unix"; then
+        say "$label: $(tail -n 1 "$scratch/report.unix")"
+    else
+        say "$label: FAILED (exit status $status, wanted $want and '$pattern')"
+        cat "$scratch/report.unix" "$scratch/out.txt" >&2
+        failed=1
+    fi
+}
+
+host=$scratch/host
+mkdir -p "$host"
+cp "$top/bin/MacroFunction.dll" "$top"/tools/*.dll "$host/"
+whost=$(winepath -w "$host")
+new="host's conventions: MinGW GCC 4.7 and later"
+check "the prefix's zone" 0 "$new" -u TZ -- --host-dir "$whost"
+for zone in Europe/Berlin Asia/Tokyo UTC; do
+    check "$zone" 0 "mfcheck: PASSED" TZ="$zone" -- --host-dir "$whost" --groups library,time
+done
+for zone in America/New_York America/Sao_Paulo; do
+    check "$zone (Wine's data without years)" 1 "time:" TZ="$zone" -- --host-dir "$whost" \
+        --groups time
+done
+check "bad options" 2 "unknown option" -u TZ -- --frobnicate
+
+if [ -n "$old" ]; then
+    old_host=$scratch/old-host
+    mkdir -p "$old_host"
+    cp "$top/bin/MacroFunction.dll" "$old/lib/QtCore4.dll" "$old/lib/QtNetwork4.dll" "$old_host/"
+    mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$old_host/"
+    check "beside the older convention's Qt" 0 \
+        "host's conventions: MinGW GCC 3.4 to 4.6" -u TZ -- --host-dir "$(winepath -w "$old_host")" \
+        --groups library,time
+    # Only the DLL in the host's folder: its QtCore4.dll comes from PATH.
+    bare=$scratch/bare-host
+    mkdir -p "$bare"
+    cp "$top/bin/MacroFunction.dll" "$bare/"
+    check "a QtCore4.dll from PATH" 0 "WARNING: the QtCore4.dll the library bound to is not the host folder's" \
+        -u TZ WINEPATH="$(winepath -w "$old_host")" -- --host-dir "$(winepath -w "$bare")" --groups library
+fi
+
+[ "$failed" = 0 ] && say "every check passed" || say "FAILED"
+exit "$failed"
