@@ -35,7 +35,11 @@ check() {
     rm -f "$scratch/report.txt"
     env "${env[@]}" timeout 120 wine "$top/tools/mfcheck.exe" --report "$(winepath -w "$scratch/report.txt")" \
         "$@" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
-    tr -d '\r' <"$scratch/report.txt" >"$scratch/report.unix" 2>/dev/null || cp "$scratch/out.txt" "$scratch/report.unix"
+    if [ -f "$scratch/report.txt" ]; then
+        tr -d '\r' <"$scratch/report.txt" >"$scratch/report.unix"
+    else
+        tr -d '\r' <"$scratch/out.txt" >"$scratch/report.unix"
+    fi
     if [ "$status" = "$want" ] && grep -qF -- "$pattern" "$scratch/report.unix"; then
         say "$label: $(tail -n 1 "$scratch/report.unix")"
     else
