@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 
 namespace mfcheck {
 namespace {
@@ -24,6 +25,29 @@ std::map<int, TIME_ZONE_INFORMATION> &years()
     return cache;
 }
 
+using Dynamic = DWORD(WINAPI *)(PDYNAMIC_TIME_ZONE_INFORMATION);
+
+// "Adjust for daylight saving time automatically", where Windows (Vista
+// on) says it per zone.
+// nullopt where Windows does not say.
+std::optional<bool> summerTimeDisabled()
+{
+    const Dynamic dynamic = reinterpret_cast<Dynamic>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetDynamicTimeZoneInformation")));
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    if (!dynamic || dynamic(&zone) == TIME_ZONE_ID_INVALID)
+        return std::nullopt;
+    return zone.DynamicDaylightTimeDisabled != 0;
+}
+
+std::string automaticSummerTime()
+{
+    const std::optional<bool> disabled = summerTimeDisabled();
+    if (!disabled)
+        return "";
+    return *disabled ? ", automatic summer time off" : ", automatic summer time on";
+}
+
 const TIME_ZONE_INFORMATION &zoneOf(int year)
 {
     auto found = years().find(year);
@@ -33,6 +57,13 @@ const TIME_ZONE_INFORMATION &zoneOf(int year)
     if (!forYear() || year < 1601 || year > 30827 ||
         !forYear()(USHORT(year), nullptr, &zone))
         GetTimeZoneInformation(&zone);
+    // With automatic summer time off the clock keeps standard time all year.
+    static const bool standardOnly = summerTimeDisabled().value_or(false);
+    if (standardOnly) {
+        zone.StandardDate = SYSTEMTIME{};
+        zone.DaylightDate = SYSTEMTIME{};
+        zone.DaylightBias = 0;
+    }
     return years().emplace(year, zone).first->second;
 }
 
@@ -67,7 +98,8 @@ std::string referenceZone()
     TIME_ZONE_INFORMATION zone{};
     GetTimeZoneInformation(&zone);
     return "the system's zone: " + narrow(zone.StandardName) +
-           (forYear() ? " (year-specific rules)" : " (one set of rules for every year)");
+           (forYear() ? " (year-specific rules" : " (one set of rules for every year") +
+           automaticSummerTime() + ")";
 }
 
 void referenceReload() { years().clear(); }
