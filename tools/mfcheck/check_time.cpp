@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 namespace mfcheck {
@@ -98,7 +99,7 @@ public:
 
     void getTime(int64_t stamp)
     {
-        if (stamp < 0 || stamp > int64_t(kNoStamp))
+        if (stamp < 0 || stamp > int64_t(kNoStamp) || !stamps_.insert(stamp).second)
             return;
         ++getTimeCalls_;
         Fields got;
@@ -114,6 +115,11 @@ public:
 
     void makeTime(const Fields &f)
     {
+        const int64_t key =
+            ((((int64_t(f.year) * 13 + f.month) * 32 + f.day) * 24 + f.hour) * 60 + f.minute) * 61 +
+            f.second;
+        if (!fields_.insert(key).second)
+            return;
         ++makeTimeCalls_;
         const uint32_t got = exports_.MakeTime(f.year, f.month, f.day, f.hour, f.minute, f.second);
         const std::optional<int64_t> stamp = referenceStamp(f);
@@ -222,6 +228,8 @@ private:
     const ExportTable &exports_;
     Group &group_;
     std::vector<Transition> transitions_;
+    // Each stamp and each set of fields is compared once.
+    std::unordered_set<int64_t> stamps_, fields_;
     long getTimeCalls_ = 0, makeTimeCalls_ = 0;
 };
 
