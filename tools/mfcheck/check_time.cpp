@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -97,6 +98,17 @@ public:
                     utcText(since.at).c_str(), ruleText(since.before).c_str());
     }
 
+    // The offsets before and after each transition within two days.
+    std::vector<long> offsetsNear(int64_t stamp) const
+    {
+        std::vector<long> offsets;
+        auto t = std::lower_bound(transitions_.begin(), transitions_.end(), stamp - 2 * 86400,
+                                  [](const Transition &x, int64_t s) { return x.at < s; });
+        for (; t != transitions_.end() && t->at <= stamp + 2 * 86400; ++t)
+            offsets.insert(offsets.end(), {t->before.offset, t->after.offset});
+        return offsets;
+    }
+
     void getTime(int64_t stamp)
     {
         if (stamp < 0 || stamp > int64_t(kNoStamp) || !stamps_.insert(stamp).second)
@@ -108,6 +120,7 @@ public:
         const Fields want = referenceLocal(stamp).fields;
         if (got == want)
             return;
+        ++byYear_[utcFields(stamp).year];
         group_.differ({strf("GetTime(%lld), %s", static_cast<long long>(stamp),
                             utcText(stamp).c_str()),
                        "library: " + text(got) + "; system: " + text(want), rule(stamp)});
@@ -122,7 +135,7 @@ public:
             return;
         ++makeTimeCalls_;
         const uint32_t got = exports_.MakeTime(f.year, f.month, f.day, f.hour, f.minute, f.second);
-        const std::optional<int64_t> stamp = referenceStamp(f);
+        const std::optional<int64_t> stamp = referenceStamp(f, offsetsNear(utcStamp(f)));
         const bool inRange = stamp && *stamp >= 0 && *stamp < int64_t(kNoStamp);
         const uint32_t want = inRange ? uint32_t(*stamp) : kNoStamp;
         if (got == want)
@@ -133,6 +146,7 @@ public:
                                                   : "no such local time");
         const std::string gotText =
             got == kNoStamp ? strf("%u", got) : strf("%u (%s)", got, utcText(got).c_str());
+        ++byYear_[f.year];
         group_.differ({strf("MakeTime(%s), local", text(f).c_str()),
                        "library: " + gotText + "; system: " + wantText,
                        rule(stamp ? *stamp : utcStamp(f))});
@@ -217,6 +231,11 @@ public:
                            complete ? "" : ", cut short by the run's time bound"));
         group_.figure(strf("%ld difference%s", group_.differenceCount(),
                            group_.differenceCount() == 1 ? "" : "s"));
+        std::string years;
+        for (const auto &[year, count] : byYear_)
+            years += strf("%s%d: %ld", years.empty() ? "" : ", ", year, count);
+        if (!years.empty())
+            group_.figure("differences by year: " + years);
         for (const Transition &t : transitions_)
             group_.detail(strf("transition %s: %s -> %s", utcText(t.at).c_str(),
                                ruleText(t.before).c_str(), ruleText(t.after).c_str()));
@@ -230,6 +249,7 @@ private:
     std::vector<Transition> transitions_;
     // Each stamp and each set of fields is compared once.
     std::unordered_set<int64_t> stamps_, fields_;
+    std::map<int, long> byYear_;
     long getTimeCalls_ = 0, makeTimeCalls_ = 0;
 };
 

@@ -41,13 +41,13 @@ int64_t utcStamp(const Fields &f)
     return daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-std::optional<int64_t> referenceStamp(const Fields &fields)
+std::optional<int64_t> referenceStamp(const Fields &fields, const std::vector<long> &near)
 {
     if (utcFields(utcStamp(fields)) != fields)
         return std::nullopt;
     // Each offset in force within two days either side is a candidate.
     const int64_t base = utcStamp(fields);
-    std::set<long> offsets;
+    std::set<long> offsets(near.begin(), near.end());
     for (int64_t step = -16; step <= 16; ++step)
         offsets.insert(referenceLocal(base + step * 10800).offset);
     std::optional<int64_t> earliest;

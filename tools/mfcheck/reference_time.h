@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mfcheck {
 
@@ -32,8 +33,10 @@ std::string referenceZone();
 void referenceReload();
 LocalTime referenceLocal(int64_t stamp);
 // The earliest stamp the system shows as these fields; nullopt when it
-// shows none (a skipped local time, a date that does not exist).
-std::optional<int64_t> referenceStamp(const Fields &fields);
+// shows none (a skipped local time, a date that does not exist). Offsets
+// (seconds east of UTC) in force near the fields are tried besides those
+// found every three hours, so that a rule shorter than that is not missed.
+std::optional<int64_t> referenceStamp(const Fields &fields, const std::vector<long> &offsets = {});
 
 // Fields of a stamp in UTC, and back.
 Fields utcFields(int64_t stamp);
