@@ -9,9 +9,11 @@
 #   - beside the older-convention Qt, when given, it names that convention;
 #   - with a host folder that lacks QtCore4.dll and another Qt on the search
 #     path it warns that the DLL bound to a QtCore4.dll not the host's.
-# America/New_York and America/Sao_Paulo run too and only show their
-# verdict: Wine's conversions take no year-specific zone data there, so the
-# DLL differs from them in years before the data's first entry.
+#   - in America/New_York and America/Sao_Paulo it fails, with differences
+#     in 1970 to 1999 only: for a year before its first year-specific entry
+#     (2000) Wine's data has no summer time, where the DLL takes the first
+#     entry's rules as Windows documents them; from 2000 on, 1 January 2007
+#     included, the two agree.
 # WINEPREFIX names the prefix (default: the demo's). Exit status 0 when all
 # of it holds.
 set -euo pipefail
@@ -59,8 +61,11 @@ for zone in Europe/Berlin Asia/Tokyo UTC; do
     check "$zone" 0 "mfcheck: PASSED" TZ="$zone" -- --host-dir "$whost" --groups library,time
 done
 for zone in America/New_York America/Sao_Paulo; do
-    check "$zone (Wine's data without years)" 1 "time:" TZ="$zone" -- --host-dir "$whost" \
-        --groups time
+    check "$zone" 1 "differences by year: 1970: " TZ="$zone" -- --host-dir "$whost" --groups time
+    if grep "differences by year" "$scratch/report.unix" | grep -Eq '(20[0-9][0-9]|2100): '; then
+        say "$zone: FAILED, a difference from 2000 on: $(grep 'differences by year' "$scratch/report.unix")"
+        failed=1
+    fi
 done
 check "bad options" 2 "unknown option" -u TZ -- --frobnicate
 
