@@ -245,11 +245,22 @@ void checkClient(const Context &context, Group &group)
         return;
     }
     std::unique_ptr<PeerConnection> peer = check.connect(listener);
+    bool inBound = true;
+    const auto inTime = [&] {
+        if (inBound && context.deadline.passed()) {
+            group.fail("the rest was not run: the run's time bound was reached");
+            inBound = false;
+        }
+        return inBound;
+    };
     if (peer) {
         check.request(*peer);
-        check.echo(*peer);
-        check.counts(*peer);
-        check.replaced(listener, std::move(peer));
+        if (inTime())
+            check.echo(*peer);
+        if (inTime())
+            check.counts(*peer);
+        if (inTime())
+            check.replaced(listener, std::move(peer));
     }
     if (context.options.tcp)
         check.device(*context.options.tcp, context.options.send);

@@ -8,6 +8,7 @@
 #include "mailbox_service.h"
 #include "state_record.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,12 +113,17 @@ public:
     void refusedWrite()
     {
         const Bytes big(4096, 0x55);
-        if (geteuid() != 0 && chmod("tcpwrite", 0444) == 0) {
+        if (chmod("tcpwrite", 0444) != 0) {
+            group_.skip("a read-only tcpwrite: its mode cannot be set");
+        } else if (const int probe = open("tcpwrite", O_WRONLY | O_CLOEXEC); probe >= 0) {
+            // root, for one, writes it all the same.
+            close(probe);
+            chmod("tcpwrite", 0644);
+            group_.skip("a read-only tcpwrite: this user writes it all the same");
+        } else {
             const int32_t result = e_.ServerwriteEthernet(big.data(), 4096, record_->data());
             chmod("tcpwrite", 0644);
             expectRefused("a read-only tcpwrite", result);
-        } else {
-            group_.skip("a read-only tcpwrite: this user writes any file");
         }
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
