@@ -83,6 +83,13 @@ if [ -n "$old" ]; then
     cp "$top/bin/MacroFunction.dll" "$bare/"
     check "a QtCore4.dll from PATH" 0 "WARNING: the QtCore4.dll the library bound to is not the host folder's" \
         -u TZ WINEPATH="$(winepath -w "$old_host")" -- --host-dir "$(winepath -w "$bare")" --groups library
+    # A host that loads a second Qt core of its own (here the older Qt under
+    # the debug name) before the DLL.
+    mkdir -p "$scratch/second-core"
+    cp "$old/lib/QtCore4.dll" "$scratch/second-core/QtCored4.dll"
+    mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$scratch/second-core/"
+    check "a second Qt core" 0 "WARNING: a second Qt core is loaded" -u TZ -- --host-dir "$whost" \
+        --load "$(winepath -w "$scratch/second-core/QtCored4.dll")" --groups library
 fi
 
 [ "$failed" = 0 ] && say "every check passed" || say "FAILED"

@@ -41,6 +41,10 @@ struct LoadedLibrary {
 // The default file a host in hostDir loads (empty: the loader's search).
 std::string defaultLibrary(const std::string &hostDir);
 
+// Loads a module the host loads before the library (a plugin, its Qt), as
+// the host does; false with *error when it cannot.
+bool preload(const std::string &path, std::string *error);
+
 // Loads path and resolves the list; false with *error when it cannot load.
 bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *error);
 

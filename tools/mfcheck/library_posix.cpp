@@ -76,6 +76,14 @@ std::string defaultLibrary(const std::string &hostDir)
     return name;
 }
 
+bool preload(const std::string &path, std::string *error)
+{
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL))
+        return true;
+    *error = dlerror();
+    return false;
+}
+
 bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *error)
 {
     const std::vector<std::string> before = loadedModules();

@@ -192,6 +192,16 @@ std::string defaultLibrary(const std::string &hostDir)
     return fullPath(hostDir) + "\\" + name;
 }
 
+bool preload(const std::string &path, std::string *error)
+{
+    const bool hasFolder = path.find_first_of("\\/") != std::string::npos;
+    if (hasFolder ? LoadLibraryExA(fullPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                  : LoadLibraryA(path.c_str()))
+        return true;
+    *error = systemText(GetLastError());
+    return false;
+}
+
 // A path with a folder is loaded with that folder first in the search for
 // its imports, as the host's own folder comes first for the host.
 bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *error)

@@ -52,6 +52,12 @@ int run(const Options &options)
     }
     const std::string path =
         options.library.empty() ? defaultLibrary(options.hostDir) : options.library;
+    for (const std::string &module : options.preload)
+        if (!preload(module, &error)) {
+            std::fprintf(stderr, "mfcheck: cannot load %s: %s\n", module.c_str(), error.c_str());
+            std::printf("mfcheck: FAILED, %s could not be loaded\n", module.c_str());
+            return 3;
+        }
     LoadedLibrary library;
     if (!loadLibrary(path, &library, &error)) {
         std::fprintf(stderr, "mfcheck: cannot load %s: %s\n", path.c_str(), error.c_str());

@@ -76,6 +76,7 @@ const std::map<std::string_view, Setter> &setters()
     static const std::map<std::string_view, Setter> table = {
         {"--host-dir", [](Options &o, auto &, auto &v) { o.hostDir = v; }},
         {"--library", [](Options &o, auto &, auto &v) { o.library = v; }},
+        {"--load", [](Options &o, auto &, auto &v) { o.preload.push_back(v); }},
         {"--groups", [](Options &o, auto &n, auto &v) { o.groups = parseGroups(n, v); }},
         {"--report", [](Options &o, auto &, auto &v) { o.reportFile = v; }},
         {"--zone", [](Options &o, auto &, auto &v) { o.zone = v; }},
@@ -160,6 +161,8 @@ std::string usageText()
            "  --host-dir DIR          the host's folder: its libMacroFunction.so.1 is checked\n"
            "  --library PATH          the library file to check (default: the host folder's,\n"
            "                          else libMacroFunction.so.1 as the loader finds it)\n"
+           "  --load FILE             load a module the host loads before the library (a\n"
+           "                          plugin, a Qt of its own) first; may be repeated\n"
            "  --groups LIST           only these, comma-separated: library, time, delay,\n"
            "                          client, mailbox, serial (default: all; serial with --com)\n"
            "  --zone TZ               check the time functions in this zone (TZ for this\n"

@@ -32,6 +32,8 @@ struct Options {
     std::optional<std::vector<uint8_t>> send;
     // One end looped back, or two ends of a pair: "DEVICE,BAUD,FRAME".
     std::vector<std::string> com;
+    // Loaded before the library, in this order.
+    std::vector<std::string> preload;
 };
 
 // The groups in the order they run; serial only with --com.

@@ -254,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"com", {"--com", "/dev/ttyS0,9601,8N1"}, 2, "--com wants DEVICE,BAUD,FRAME"},
         Refusal{"missing", {"--library", "/nonexistent/libMacroFunction.so.1"}, 3,
                 "could not be loaded"},
+        Refusal{"preload", {"--load", "/nonexistent/libplugin.so"}, 3, "could not be loaded"},
         Refusal{"help", {"--help"}, 0, "Exit status: 0 every check passed"}),
     [](const auto &param) { return std::string(param.param.name); });
 
