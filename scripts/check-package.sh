@@ -5,7 +5,7 @@
 # checks that it holds the library, the headers, the CMake package, the
 # pkg-config file, the tools and the reference (HTML and man pages), builds
 # the tiny consumer project against the unpacked tree with CMake and with
-# pkg-config, and runs the packaged mfhost.
+# pkg-config, and runs the packaged mfhost and mfcheck.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/jobs.sh"
@@ -27,7 +27,8 @@ for f in "$libdir/libMacroFunction.so.1" "$libdir/libMacroFunction.so" \
          "$usr/include/MacroFunction.h" "$usr/include/QextSerialPort.h" \
          "$libdir/cmake/MacroFunction/MacroFunctionConfig.cmake" \
          "$libdir/pkgconfig/macrofunction.pc" "$usr/bin/mfcall" "$usr/bin/mfhost" \
-         "$usr/bin/mfabi" "$usr/share/doc/macrofunction/html/index.html" \
+         "$usr/bin/mfabi" "$usr/bin/mfcheck" "$usr/share/man/man1/mfcheck.1" \
+         "$usr/share/doc/macrofunction/html/index.html" \
          "$usr/share/doc/macrofunction/html/exports/CRC.html" "$usr/share/man/man3/CRC.3" \
          "$usr/share/man/man7/macrofunction.7"; do
     if [ ! -e "$f" ]; then
@@ -53,4 +54,12 @@ if ! "$usr/bin/mfhost" --library "$libdir/libMacroFunction.so.1" >"$scratch/demo
     exit 1
 fi
 echo "packaged $(tail -n 1 "$scratch/demo.txt")"
+
+# The packaged self-check against the packaged library.
+if ! "$usr/bin/mfcheck" --library "$libdir/libMacroFunction.so.1" >"$scratch/check.txt" 2>&1; then
+    cat "$scratch/check.txt"
+    echo "check-package: the packaged mfcheck failed" >&2
+    exit 1
+fi
+echo "packaged $(tail -n 1 "$scratch/check.txt")"
 echo "check-package: $(basename "$deb") is complete and usable"

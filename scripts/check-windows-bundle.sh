@@ -26,7 +26,7 @@ bundle=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
 [ "$(ls "$bundle/bin")" = MacroFunction.dll ] ||
     fail "bin/ holds more than MacroFunction.dll: $(ls "$bundle/bin" | tr '\n' ' ')"
 for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunction.dll.a \
-            lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe tools/mfabi.exe \
+            lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe tools/mfabi.exe tools/mfcheck.exe \
             README-Windows.txt licenses/gcc-runtime-GPL-3.txt licenses/gcc-runtime-copyright.txt \
             licenses/winpthreads-copyright.txt doc/html/index.html; do
     [ -f "$bundle/$file" ] || fail "the bundle lacks $file"

@@ -13,6 +13,8 @@
 # Where the Qt 4.8 built with the MinGW conventions before GCC 4.7 is in the
 # cache too, the demo runs a second time with an mfhost.exe and a Qt of those
 # conventions (build/win-host-before-gcc47) loading the same bundle's DLL.
+# Last, the bundle's mfcheck.exe runs beside each convention's Qt
+# (check-mfcheck-windows.sh).
 #
 # Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
 # fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
@@ -175,6 +177,15 @@ if [ -n "$old_qt4" ]; then
     results+=("demo-windows: mfhost.exe of MinGW before GCC 4.7 with the bundle's bin/MacroFunction.dll: $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
 else
     results+=("demo-windows: no host of MinGW before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}")
+fi
+
+echo
+echo "== mfcheck.exe from the bundle, beside each convention's Qt"
+if ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
+    results+=("demo-windows: the bundle's mfcheck.exe: passed")
+else
+    status=1
+    results+=("demo-windows: the bundle's mfcheck.exe: FAILED")
 fi
 
 echo

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# check-mfcheck-windows.sh <unpacked bundle folder> [Qt 4.8 prefix of the older convention]
+# Runs the bundle's tools/mfcheck.exe under Wine, as an integrator runs it
+# beside a host's Qt, and checks what it says:
+#   - beside the bundle's own Qt (a host folder of MacroFunction.dll and
+#     tools/'s DLLs) it passes in the Wine prefix's zone and in zones that
+#     Wine's data and the zone database agree on (Europe/Berlin, Asia/Tokyo,
+#     UTC), and names the conventions of GCC 4.7 and later;
+#   - beside the older-convention Qt, when given, it names that convention;
+#   - with a host folder that lacks QtCore4.dll and another Qt on the search
+#     path it warns that the DLL bound to a QtCore4.dll not the host's.
+#   - in America/New_York and America/Sao_Paulo it fails, with differences
+#     in 1970 to 1999 only: for a year before its first year-specific entry
+#     (2000) Wine's data has no summer time, where the DLL takes the first
+#     entry's rules as Windows documents them; from 2000 on, 1 January 2007
+#     included, the two agree.
+# WINEPREFIX names the prefix (default: the demo's). Exit status 0 when all
+# of it holds.
+set -euo pipefail
+top=$(realpath "$1")
+old=${2:+$(realpath "$2")}
+root=$(cd "$(dirname "$0")/.." && pwd)
+say() { echo "check-mfcheck-windows: $*" >&2; }
+. "$root/scripts/setup-wine.sh"
+mf_wine_env
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# check <label> <expected status> <pattern the report must hold> <env...> -- <args...>
+check() {
+    local label=$1 want=$2 pattern=$3 status=0
+    shift 3
+    local env=()
+    while [ "$1" != -- ]; do env+=("$1"); shift; done
+    shift
+    rm -f "$scratch/report.txt"
+    env "${env[@]}" timeout 120 wine "$top/tools/mfcheck.exe" --report "$(winepath -w "$scratch/report.txt")" \
+        "$@" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
+    if [ -f "$scratch/report.txt" ]; then
+        tr -d '\r' <"$scratch/report.txt" >"$scratch/report.unix"
+    else
+        tr -d '\r' <"$scratch/out.txt" >"$scratch/report.unix"
+    fi
+    if [ "$status" = "$want" ] && grep -qF -- "$pattern" "$scratch/report.unix"; then
+        say "$label: $(tail -n 1 "$scratch/report.unix")"
+    else
+        say "$label: FAILED (exit status $status, wanted $want and '$pattern')"
+        cat "$scratch/report.unix" "$scratch/out.txt" >&2
+        failed=1
+    fi
+}
+
+host=$scratch/host
+mkdir -p "$host"
+cp "$top/bin/MacroFunction.dll" "$top"/tools/*.dll "$host/"
+whost=$(winepath -w "$host")
+new="host's conventions: MinGW GCC 4.7 and later"
+check "the prefix's zone" 0 "$new" -u TZ -- --host-dir "$whost"
+for zone in Europe/Berlin Asia/Tokyo UTC; do
+    check "$zone" 0 "mfcheck: PASSED" TZ="$zone" -- --host-dir "$whost" --groups library,time
+done
+for zone in America/New_York America/Sao_Paulo; do
+    check "$zone" 1 "differences by year: 1970: " TZ="$zone" -- --host-dir "$whost" --groups time
+    if grep "differences by year" "$scratch/report.unix" | grep -Eq '(20[0-9][0-9]|2100): '; then
+        say "$zone: FAILED, a difference from 2000 on: $(grep 'differences by year' "$scratch/report.unix")"
+        failed=1
+    fi
+done
+check "bad options" 2 "unknown option" -u TZ -- --frobnicate
+
+if [ -n "$old" ]; then
+    old_host=$scratch/old-host
+    mkdir -p "$old_host"
+    cp "$top/bin/MacroFunction.dll" "$old/lib/QtCore4.dll" "$old/lib/QtNetwork4.dll" "$old_host/"
+    mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$old_host/"
+    check "beside the older convention's Qt" 0 \
+        "host's conventions: MinGW GCC 3.4 to 4.6" -u TZ -- --host-dir "$(winepath -w "$old_host")" \
+        --groups library,time
+    # Only the DLL in the host's folder: its QtCore4.dll comes from PATH.
+    bare=$scratch/bare-host
+    mkdir -p "$bare"
+    cp "$top/bin/MacroFunction.dll" "$bare/"
+    check "a QtCore4.dll from PATH" 0 "WARNING: the QtCore4.dll the library bound to is not the host folder's" \
+        -u TZ WINEPATH="$(winepath -w "$old_host")" -- --host-dir "$(winepath -w "$bare")" --groups library
+    # A host that loads a second Qt core of its own (here the older Qt under
+    # the debug name) before the DLL.
+    mkdir -p "$scratch/second-core"
+    cp "$old/lib/QtCore4.dll" "$scratch/second-core/QtCored4.dll"
+    mf_mingw_runtime_dlls | grep -v 'libstdc++' | xargs cp -t "$scratch/second-core/"
+    check "a second Qt core" 0 "WARNING: a second Qt core is loaded" -u TZ -- --host-dir "$whost" \
+        --load "$(winepath -w "$scratch/second-core/QtCored4.dll")" --groups library
+fi
+
+[ "$failed" = 0 ] && say "every check passed" || say "FAILED"
+exit "$failed"

@@ -1,0 +1,231 @@
+#include "library.h"
+
+#include "pe_image.h"
+#include "verdict.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+namespace mfcheck {
+namespace {
+
+std::string systemText(DWORD error)
+{
+    char *text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
+std::string modulePath(HMODULE module)
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string baseName(const std::string &path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string fullPath(const std::string &path)
+{
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+std::vector<HMODULE> processModules()
+{
+    std::vector<HMODULE> modules(1024);
+    DWORD needed = 0;
+    if (!EnumProcessModules(GetCurrentProcess(), modules.data(),
+                            DWORD(modules.size() * sizeof(HMODULE)), &needed))
+        return {};
+    modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
+    return modules;
+}
+
+bool isQtCore(const std::string &path)
+{
+    const std::string name = lower(baseName(path));
+    return name == "qtcore4.dll" || name == "qtcored4.dll";
+}
+
+class Resolver {
+public:
+    Resolver(HMODULE module, LoadedLibrary *library) : module_(module), library_(library) {}
+
+    template <typename Fn>
+    void operator()(Fn &slot, const char *name)
+    {
+        FARPROC symbol = GetProcAddress(module_, name);
+        if (!symbol) {
+            library_->missing.push_back(name);
+            return;
+        }
+        HMODULE owner = nullptr;
+        if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCSTR>(symbol), &owner) ||
+            owner != module_)
+            library_->foreign.push_back(name);
+        slot = reinterpret_cast<Fn>(reinterpret_cast<void *>(symbol));
+    }
+
+private:
+    HMODULE module_;
+    LoadedLibrary *library_;
+};
+
+void resolveAll(Resolver &r, ExportTable &t)
+{
+#define MF_EXPORT_FUNCTION(ordinal, name) r(t.name, #name);
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) r(t.entry, symbol);
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
+}
+
+// Each export of the list under its ordinal too.
+void checkOrdinals(HMODULE module, LoadedLibrary *library)
+{
+    for (const ExportSymbol &symbol : exportList()) {
+        FARPROC byName = GetProcAddress(module, symbol.name);
+        FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(symbol.ordinal));
+        if (byName && byName != byOrdinal)
+            library->warnings.push_back("ordinal " + std::to_string(symbol.ordinal) + " is not " +
+                                        symbol.name);
+    }
+}
+
+const char *conventionName(mfabi::Convention convention)
+{
+    switch (convention) {
+    case mfabi::Convention::Gcc47AndLater:
+        return "MinGW GCC 4.7 and later (thiscall member functions)";
+    case mfabi::Convention::BeforeGcc47:
+        return "MinGW GCC 3.4 to 4.6 (this on the stack, the caller pops)";
+    case mfabi::Convention::CannotTell:
+        break;
+    }
+    return "cannot tell: the serial exports call no port";
+}
+
+void judgeQt(const std::string &qtCore, LoadedLibrary *library)
+{
+    std::ifstream in(qtCore, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        library->warnings.push_back("cannot read " + qtCore + " for its conventions");
+        return;
+    }
+    const mfabi::Verdict verdict = mfabi::judge(mfabi::PeImage(std::move(bytes)));
+    library->notes.push_back(std::string("host's conventions: ") + conventionName(verdict.convention));
+    if (verdict.convention == mfabi::Convention::CannotTell)
+        library->warnings.push_back("the conventions of " + qtCore + " cannot be told: " +
+                                    verdict.reason);
+    for (const std::string &line : verdict.evidence)
+        library->details.push_back("  " + line);
+}
+
+void checkQt(const std::string &hostDir, LoadedLibrary *library)
+{
+    const std::string bound = modulePath(GetModuleHandleA("QtCore4.dll"));
+    std::vector<std::string> cores;
+    for (const std::string &module : library->modules)
+        if (isQtCore(module))
+            cores.push_back(module);
+    for (HMODULE module : processModules()) {
+        const std::string path = modulePath(module);
+        if (isQtCore(path) && std::find(cores.begin(), cores.end(), path) == cores.end())
+            cores.push_back(path);
+    }
+    if (bound.empty()) {
+        library->warnings.push_back("no QtCore4.dll is loaded for the library");
+        return;
+    }
+    library->notes.push_back("QtCore4.dll bound: " + bound);
+    if (!hostDir.empty() && lower(folderOf(bound)) != lower(fullPath(hostDir)))
+        library->warnings.push_back("the QtCore4.dll the library bound to is not the host "
+                                    "folder's: " + bound);
+    if (cores.size() > 1)
+        for (const std::string &core : cores)
+            if (core != bound)
+                library->warnings.push_back("a second Qt core is loaded: " + core);
+    judgeQt(bound, library);
+}
+
+} // namespace
+
+std::string defaultLibrary(const std::string &hostDir)
+{
+    const std::string name = "MacroFunction.dll";
+    if (hostDir.empty())
+        return name;
+    return fullPath(hostDir) + "\\" + name;
+}
+
+bool preload(const std::string &path, std::string *error)
+{
+    const bool hasFolder = path.find_first_of("\\/") != std::string::npos;
+    if (hasFolder ? LoadLibraryExA(fullPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                  : LoadLibraryA(path.c_str()))
+        return true;
+    *error = systemText(GetLastError());
+    return false;
+}
+
+// A path with a folder is loaded with that folder first in the search for
+// its imports, as the host's own folder comes first for the host.
+bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *error)
+{
+    std::vector<HMODULE> before = processModules();
+    const bool hasFolder = path.find_first_of("\\/") != std::string::npos;
+    HMODULE module = hasFolder ? LoadLibraryExA(fullPath(path).c_str(), nullptr,
+                                                LOAD_WITH_ALTERED_SEARCH_PATH)
+                               : LoadLibraryA(path.c_str());
+    if (!module) {
+        *error = systemText(GetLastError());
+        return false;
+    }
+    library->handle = module;
+    library->file = modulePath(module);
+    for (HMODULE loaded : processModules())
+        if (std::find(before.begin(), before.end(), loaded) == before.end())
+            library->modules.push_back(modulePath(loaded));
+    Resolver resolver(module, library);
+    resolveAll(resolver, library->exports);
+    checkOrdinals(module, library);
+    const std::string folder = folderOf(library->file);
+    checkQt(hasFolder ? folder : std::string(), library);
+    return true;
+}
+
+} // namespace mfcheck
