@@ -21,7 +21,7 @@ top=$(realpath "$1")
 old=${2:+$(realpath "$2")}
 root=$(cd "$(dirname "$0")/.." && pwd)
 say() { echo "check-mfcheck-windows: $*" >&2; }
-. "$root/scripts/setup-wine.sh"
+. "$root/scripts/lib/wine.sh"
 mf_wine_env
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

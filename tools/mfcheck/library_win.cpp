@@ -1,7 +1,7 @@
 #include "library.h"
 
-#include "pe_image.h"
-#include "verdict.h"
+#include "serial/decoder/pe_image.h"
+#include "serial/decoder/verdict.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -74,8 +74,7 @@ std::vector<HMODULE> processModules()
 
 bool isQtCore(const std::string &path)
 {
-    const std::string name = lower(baseName(path));
-    return name == "qtcore4.dll" || name == "qtcored4.dll";
+    return mf::decoder::isQt4CoreName(baseName(path));
 }
 
 class Resolver {
@@ -125,14 +124,14 @@ void checkOrdinals(HMODULE module, LoadedLibrary *library)
     }
 }
 
-const char *conventionName(mfabi::Convention convention)
+const char *conventionName(mf::decoder::Convention convention)
 {
     switch (convention) {
-    case mfabi::Convention::Gcc47AndLater:
+    case mf::decoder::Convention::Gcc47AndLater:
         return "MinGW GCC 4.7 and later (thiscall member functions)";
-    case mfabi::Convention::BeforeGcc47:
+    case mf::decoder::Convention::BeforeGcc47:
         return "MinGW GCC 3.4 to 4.6 (this on the stack, the caller pops)";
-    case mfabi::Convention::CannotTell:
+    case mf::decoder::Convention::CannotTell:
         break;
     }
     return "cannot tell: the serial exports call no port";
@@ -146,9 +145,9 @@ void judgeQt(const std::string &qtCore, LoadedLibrary *library)
         library->warnings.push_back("cannot read " + qtCore + " for its conventions");
         return;
     }
-    const mfabi::Verdict verdict = mfabi::judge(mfabi::PeImage(std::move(bytes)));
+    const mf::decoder::Verdict verdict = mf::decoder::judge(mf::decoder::PeImage(std::move(bytes)));
     library->notes.push_back(std::string("host's conventions: ") + conventionName(verdict.convention));
-    if (verdict.convention == mfabi::Convention::CannotTell)
+    if (verdict.convention == mf::decoder::Convention::CannotTell)
         library->warnings.push_back("the conventions of " + qtCore + " cannot be told: " +
                                     verdict.reason);
     for (const std::string &line : verdict.evidence)
