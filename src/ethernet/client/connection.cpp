@@ -5,6 +5,7 @@
 namespace mf {
 
 Connection *clientSocket = nullptr;
+void (*afterReplacing)() = nullptr;
 
 Connection::~Connection()
 {

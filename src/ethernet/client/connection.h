@@ -86,6 +86,10 @@ private:
 // replaced by every later one. The library's only state between calls.
 extern Connection *clientSocket;
 
+// For tests only: run by InitEthernet once the connection it replaces has
+// been handed over, before the new one connects.
+extern void (*afterReplacing)();
+
 } // namespace mf
 
 #endif

@@ -45,17 +45,26 @@ void Courier::pushWithoutCourier(Connection &connection)
         pushLocked(connection, Connection::kAll);
 }
 
-void Courier::retire(Connection *connection)
+void Courier::replace(Connection *fresh)
 {
-    std::unique_ptr<Connection> owned(connection);
     const std::lock_guard<std::mutex> guard(lock_);
-    if (backlogged_ == connection)
+    std::unique_ptr<Connection> replaced(clientSocket);
+    clientSocket = fresh;
+    if (replaced)
+        retireLocked(std::move(replaced));
+}
+
+// Under lock_. What is not kept closes here too, so that no fork finds a
+// connection that nothing names any more.
+void Courier::retireLocked(std::unique_ptr<Connection> connection)
+{
+    if (backlogged_ == connection.get())
         backlogged_ = nullptr;
     // Nothing to finish: only the descriptor closes. An inherited socket
     // has only what this process wrote on it to finish.
     if (!connection->connected() || (connection->inherited() && connection->held() == 0))
         return;
-    ReplacedConnection replaced(std::move(owned), Clock::now());
+    ReplacedConnection replaced(std::move(connection), Clock::now());
     if (!replaced.finished())
         keep(std::move(replaced));
 }

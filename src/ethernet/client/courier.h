@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,9 +44,10 @@ public:
     // when no courier thread does it.
     void pushWithoutCourier(Connection &connection);
 
-    // Takes over a connection that InitEthernet replaces: the caller deletes
-    // nothing and never uses it again.
-    void retire(Connection *connection);
+    // Makes fresh the current connection and takes over the one it
+    // replaces, in one step under the lock: a fork at any moment leaves the
+    // child the one or the other, and the caller deletes nothing.
+    void replace(Connection *fresh);
 
     Courier(const Courier &) = delete;
     Courier &operator=(const Courier &) = delete;
@@ -56,6 +58,7 @@ private:
     bool ensureRunning();
     void run();
     int64_t heldLocked() const;
+    void retireLocked(std::unique_ptr<Connection> connection);
     void keep(ReplacedConnection replaced);
 
     struct Replaced {

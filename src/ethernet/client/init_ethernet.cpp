@@ -27,9 +27,9 @@ int32_t initEthernet(const char *host, int32_t port, mf::Deadline deadline)
     if (!fresh)
         return 0;
     // The old connection is finished by the courier; nobody waits for it.
-    if (mf::Connection *replaced = mf::clientSocket)
-        courier.retire(replaced);
-    mf::clientSocket = fresh;
+    courier.replace(fresh);
+    if (mf::afterReplacing)
+        mf::afterReplacing();
 
     // Each of the name's addresses is tried in turn within the one wait.
     const mf::NativeSocket connected =
