@@ -44,8 +44,10 @@ public:
     int64_t held() const { return unsent_.size(); }
 
     // Sends n bytes (n > 0) after those held: what the system takes now,
-    // the rest held. Refused when more than room bytes might have to be
-    // held or no memory can be had for them.
+    // the rest held. Refused when bytes are held already and n exceeds room,
+    // when nothing is held and the system takes none of n > room, or when
+    // no memory can be had for them. What the system takes is never held,
+    // so a write it has begun to take keeps its rest even beyond room.
     Written write(const char *data, int64_t n, int64_t room);
     // Offers the system up to budget of the held bytes. Result: bytes taken.
     int64_t push(int64_t budget);

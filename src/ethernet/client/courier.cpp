@@ -22,6 +22,9 @@ Courier &Courier::instance()
 
 bool Courier::write(Connection &connection, const char *data, int64_t n)
 {
+    // Beyond the bound whatever the system would take.
+    if (n > kHeldLimit && connection.sends())
+        return false;
     const std::lock_guard<std::mutex> guard(lock_);
     if (connection.held() > 0)
         pushLocked(connection, Connection::kPerHold);

@@ -34,10 +34,10 @@ public:
     static Courier &instance();
 
     // Sends n bytes (n > 0) on connection, the current one: what the system
-    // takes now, the rest later. false, with nothing sent, when the rest
-    // would not fit within kHeldLimit or no memory can be had for it. A
-    // connection that is not connected or is broken takes them and sends
-    // nothing.
+    // takes now, the rest later. false, with nothing sent, when n exceeds
+    // kHeldLimit, when what would have to be held does not fit within it
+    // (see Connection::write) or when no memory can be had. A connection
+    // that is not connected or is broken takes them and sends nothing.
     bool write(Connection &connection, const char *data, int64_t n);
 
     // Sends what the system takes now of the current connection's backlog
