@@ -26,8 +26,11 @@ bool Courier::write(Connection &connection, const char *data, int64_t n)
     if (n > kHeldLimit && connection.sends())
         return false;
     const std::lock_guard<std::mutex> guard(lock_);
+    // The call moves the backlog itself, as far as the system takes it
+    // now: bytes then go from the caller's data to the system, not through
+    // the courier.
     if (connection.held() > 0)
-        pushLocked(connection, Connection::kPerHold);
+        pushLocked(connection, Connection::kAll);
     const Connection::Written written = connection.write(data, n, kHeldLimit - heldLocked());
     if (written != Connection::Written::Held)
         return written == Connection::Written::Sent;
