@@ -36,7 +36,7 @@ bool Courier::write(Connection &connection, const char *data, int64_t n)
         return written == Connection::Written::Sent;
     const bool watched = backlogged_ == &connection;
     backlogged_ = &connection;
-    if (!watched && ensureRunning())
+    if (!watched && ensureRunningLocked())
         wait_.wake();
     return true;
 }
@@ -60,7 +60,7 @@ void Courier::replace(Connection *fresh)
         retireLocked(std::move(replaced));
 }
 
-// Under lock_. What is not kept closes here too, so that no fork finds a
+// What is not kept closes here too, so that no fork finds a
 // connection that nothing names any more.
 void Courier::retireLocked(std::unique_ptr<Connection> connection)
 {
@@ -72,19 +72,19 @@ void Courier::retireLocked(std::unique_ptr<Connection> connection)
         return;
     ReplacedConnection replaced(std::move(connection), Clock::now());
     if (!replaced.finished())
-        keep(std::move(replaced));
+        keepLocked(std::move(replaced));
 }
 
-// Under lock_. The oldest is given up here rather than by the thread, so
+// The oldest is given up here rather than by the thread, so
 // that no more than kMaxReplaced are alive at any moment.
-void Courier::keep(ReplacedConnection replaced)
+void Courier::keepLocked(ReplacedConnection replaced)
 {
     const Deadline now = Clock::now();
     try {
         replaced_.reserve(kMaxReplaced);
     } catch (const std::bad_alloc &) {
     }
-    if (replaced_.capacity() < kMaxReplaced || !ensureRunning())
+    if (replaced_.capacity() < kMaxReplaced || !ensureRunningLocked())
         return replaced.finishNow(now);
     if (replaced_.size() >= kMaxReplaced) {
         replaced_.front().connection.giveUp(now);
@@ -94,7 +94,6 @@ void Courier::keep(ReplacedConnection replaced)
     wait_.wake();
 }
 
-// Under lock_.
 int64_t Courier::heldLocked() const
 {
     int64_t total = backlogged_ ? backlogged_->held() : 0;
@@ -103,8 +102,7 @@ int64_t Courier::heldLocked() const
     return total;
 }
 
-// Under lock_.
-bool Courier::ensureRunning()
+bool Courier::ensureRunningLocked()
 {
     if (running_)
         return true;
@@ -121,17 +119,16 @@ bool Courier::ensureRunning()
 void Courier::run()
 {
     std::vector<Watch> watches;
-    std::vector<uint64_t> watched;
     for (;;) {
         try {
             int timeoutMs = -1;
             {
                 const std::lock_guard<std::mutex> guard(lock_);
-                timeoutMs = watchLocked(watches, watched);
+                timeoutMs = watchLocked(watches);
             }
             wait_.wait(watches, timeoutMs);
             const std::lock_guard<std::mutex> guard(lock_);
-            actLocked(watches, watched);
+            actLocked(watches);
         } catch (const std::bad_alloc &) {
             // A round that found no memory is tried again.
         }
@@ -139,43 +136,42 @@ void Courier::run()
 }
 
 // Result: the wait's limit, until the soonest give-up; -1 for none.
-int Courier::watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const
+int Courier::watchLocked(std::vector<Watch> &watches) const
 {
     watches.clear();
-    watched.clear();
     watches.reserve(kMaxReplaced + 1);
-    watched.reserve(kMaxReplaced + 1);
-    watches.push_back(backlogged_ ? Watch{backlogged_->descriptor(), false, true} : Watch{});
-    watched.push_back(0);
+    watches.push_back(backlogged_ ? Watch{.socket = backlogged_->descriptor(), .write = true}
+                                  : Watch{});
     Deadline soonest = Deadline::max();
     for (const Replaced &r : replaced_) {
         watches.push_back(r.connection.watch());
-        watched.push_back(r.serial);
+        watches.back().serial = r.serial;
         soonest = std::min(soonest, r.connection.giveUpAt());
     }
     return replaced_.empty() ? -1 : millisecondsLeft(soonest);
 }
 
 // What the wait found may be stale: a connection replaced or given up
-// meanwhile is not among those watched.
-void Courier::actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched)
+// meanwhile is not among those watched, and one kept meanwhile was not
+// watched yet. Both lists run in the order of the serials.
+void Courier::actLocked(const std::vector<Watch> &watches)
 {
     const Watch &backlog = watches.front();
     if (backlogged_ && backlog.writable && backlogged_->descriptor() == backlog.socket)
         pushLocked(*backlogged_, Connection::kPerHold);
     const Deadline now = Clock::now();
+    auto watched = watches.begin() + 1;
     for (Replaced &r : replaced_) {
-        const auto at = std::find(watched.begin() + 1, watched.end(), r.serial);
-        const bool seen = at != watched.end();
-        const Watch &ready = seen ? watches[static_cast<std::size_t>(at - watched.begin())] : backlog;
-        r.connection.step(seen && ready.readable, seen && ready.writable, now);
+        while (watched != watches.end() && watched->serial < r.serial)
+            ++watched;
+        const bool seen = watched != watches.end() && watched->serial == r.serial;
+        r.connection.step(seen && watched->readable, seen && watched->writable, now);
     }
     replaced_.erase(std::remove_if(replaced_.begin(), replaced_.end(),
                                    [](const Replaced &r) { return r.connection.finished(); }),
                     replaced_.end());
 }
 
-// Under lock_.
 void Courier::pushLocked(Connection &connection, int64_t budget)
 {
     connection.push(budget);

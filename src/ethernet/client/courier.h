@@ -55,20 +55,23 @@ public:
 private:
     Courier() = default;
 
-    bool ensureRunning();
+    // Each ...Locked function runs with lock_ held.
+
+    bool ensureRunningLocked();
     void run();
     int64_t heldLocked() const;
     void retireLocked(std::unique_ptr<Connection> connection);
-    void keep(ReplacedConnection replaced);
+    void keepLocked(ReplacedConnection replaced);
 
     struct Replaced {
         uint64_t serial; // tells it from a later one on the same descriptor
         ReplacedConnection connection;
     };
-    // One round of the thread: what to wait for, under the lock.
-    int watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const;
+    // One round of the thread: what to wait for, the backlog first and then
+    // the replaced connections in their order, under the lock.
+    int watchLocked(std::vector<Watch> &watches) const;
     // And what to do about what the wait found, under the lock.
-    void actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched);
+    void actLocked(const std::vector<Watch> &watches);
     void pushLocked(Connection &connection, int64_t budget);
 
     static void beforeFork();

@@ -18,8 +18,9 @@ Watch ReplacedConnection::watch() const
     if (finished())
         return Watch{};
     // What arrives on an inherited socket is the parent's to take.
-    return Watch{connection_->descriptor(), !peerEnded_ && !connection_->inherited(),
-                 state_ == State::Sending};
+    return Watch{.socket = connection_->descriptor(),
+                 .read = !peerEnded_ && !connection_->inherited(),
+                 .write = state_ == State::Sending};
 }
 
 // What arrives is nobody's now and is dropped: a peer that waits to send
