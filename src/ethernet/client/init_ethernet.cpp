@@ -1,7 +1,7 @@
 #include "MacroFunction.h"
 #include "ethernet/client/connection.h"
 #include "ethernet/client/courier.h"
-#include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_life.h"
 #include "ethernet/client/resolve.h"
 #include "frame/export_guard.h"
 
