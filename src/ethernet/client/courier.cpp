@@ -58,8 +58,8 @@ void Courier::replace(Connection *fresh)
         retireLocked(std::move(replaced));
 }
 
-// What is not kept closes here too, so that no fork finds a
-// connection that nothing names any more.
+// What is not kept closes here too, so that no fork finds a connection
+// that nothing names any more.
 void Courier::retireLocked(std::unique_ptr<Connection> connection)
 {
     if (backlogged_ == connection.get())
@@ -73,8 +73,8 @@ void Courier::retireLocked(std::unique_ptr<Connection> connection)
         keepLocked(std::move(replaced));
 }
 
-// The oldest is given up here rather than by the thread, so
-// that no more than kMaxReplaced are alive at any moment.
+// The oldest is given up here rather than by the thread, so that no more
+// than kMaxReplaced are alive at any moment.
 void Courier::keepLocked(ReplacedConnection replaced)
 {
     const Deadline now = Clock::now();
