@@ -14,9 +14,9 @@
 //                     (FIONREAD), alternating; medians per call and ratio
 //   Push100MiB/N      100 MiB in writes of N bytes to a peer that reads
 //                     and drops, through writeEthernet (retrying a refused
-//                     write) against plain blocking sends, alternating, each
+//                     write) against plain blocking sends, in pairs, each
 //                     until the peer has it all; medians in milliseconds
-//                     and their ratio
+//                     and the median of the pairs' ratios
 //   InitEthernet      one connection to a listener on 127.0.0.1
 //   InitEthernetHeap  100,000 connections, each replacing the last;
 //                     bytes_per_call is the growth of the heap in use
@@ -312,33 +312,47 @@ void Push100MiB(benchmark::State &state)
     const auto kPushWrite = static_cast<int32_t>(state.range(0));
     const std::vector<uint8_t> data(static_cast<std::size_t>(kPushWrite), 'p');
     const uint8_t *bytes = data.data();
-    std::vector<double> library, plainOnes;
+    std::vector<double> library, plainOnes, ratios;
     double refused = 0;
+    const auto libraryPush = [&] {
+        const uint64_t target = theLibrarySink->received() + kPush;
+        return timeMicroseconds([&] {
+                   for (int64_t sent = 0; sent < kPush;) {
+                       if (writeEthernet(bytes, kPushWrite) == kPushWrite) {
+                           sent += kPushWrite;
+                       } else {
+                           ++refused;
+                           std::this_thread::yield();
+                       }
+                   }
+                   theLibrarySink->waitFor(target);
+               }) /
+               1000;
+    };
+    const auto plainPush = [&] {
+        const uint64_t target = thePlainSink->received() + kPush;
+        return timeMicroseconds([&] {
+                   for (int64_t sent = 0; sent < kPush; sent += kPushWrite)
+                       plain::sendAll(s, bytes, static_cast<std::size_t>(kPushWrite));
+                   thePlainSink->waitFor(target);
+               }) /
+               1000;
+    };
+    // Each pair runs back to back, the first of them taking turns, so that
+    // the machine's load changes each pair's two alike: the ratio is the
+    // median of the pairs' own.
     for (auto _ : state) {
-        const uint64_t libraryTarget = theLibrarySink->received() + kPush;
-        library.push_back(timeMicroseconds([&] {
-            for (int64_t sent = 0; sent < kPush;) {
-                if (writeEthernet(bytes, kPushWrite) == kPushWrite) {
-                    sent += kPushWrite;
-                } else {
-                    ++refused;
-                    std::this_thread::yield();
-                }
-            }
-            theLibrarySink->waitFor(libraryTarget);
-        }) / 1000);
-        const uint64_t plainTarget = thePlainSink->received() + kPush;
-        plainOnes.push_back(timeMicroseconds([&] {
-            for (int64_t sent = 0; sent < kPush; sent += kPushWrite)
-                plain::sendAll(s, bytes, static_cast<std::size_t>(kPushWrite));
-            thePlainSink->waitFor(plainTarget);
-        }) / 1000);
+        const bool libraryFirst = library.size() % 2 == 0;
+        const double first = libraryFirst ? libraryPush() : plainPush();
+        const double second = libraryFirst ? plainPush() : libraryPush();
+        library.push_back(libraryFirst ? first : second);
+        plainOnes.push_back(libraryFirst ? second : first);
+        ratios.push_back(library.back() / plainOnes.back());
     }
     plain::closeSocket(s);
-    const double l = median(library), p = median(plainOnes);
-    state.counters["library_ms"] = l;
-    state.counters["plain_ms"] = p;
-    state.counters["ratio"] = p > 0 ? l / p : 0;
+    state.counters["library_ms"] = median(library);
+    state.counters["plain_ms"] = median(plainOnes);
+    state.counters["ratio"] = median(ratios);
     state.counters["refused_per_push"] = refused / static_cast<double>(library.size());
 }
 
@@ -402,7 +416,7 @@ void registerAll(const char *prefix)
         ->Unit(benchmark::kMillisecond)
         ->Arg(64 << 10)
         ->Arg(1 << 20)
-        ->Iterations(15);
+        ->Iterations(20);
     // Bounded: each connection leaves a port in TIME_WAIT for a minute.
     benchmark::RegisterBenchmark((p + "InitEthernet").c_str(), InitEthernetCall)
         ->Unit(benchmark::kMicrosecond)
