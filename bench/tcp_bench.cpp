@@ -12,6 +12,11 @@
 //                     on a socket without Nagle's delay
 //   CountsEthernet    100 calls against 100 of the system's own count
 //                     (FIONREAD), alternating; medians per call and ratio
+//   Push100MiB/N      100 MiB in writes of N bytes to a peer that reads
+//                     and drops, through writeEthernet (retrying a refused
+//                     write) against plain blocking sends, in pairs, each
+//                     until the peer has it all; medians in milliseconds
+//                     and the median of the pairs' ratios
 //   InitEthernet      one connection to a listener on 127.0.0.1
 //   InitEthernetHeap  100,000 connections, each replacing the last;
 //                     bytes_per_call is the growth of the heap in use
@@ -122,7 +127,60 @@ private:
     std::thread thread_;
 };
 
+// Reads and drops what arrives on one connection at a time, counting it.
+class SinkPeer {
+public:
+    SinkPeer() : listener_(plain::listenLoopback(port_)), thread_([this] { serve(); }) {}
+    ~SinkPeer()
+    {
+        stopping_ = true;
+        plain::shutdownBoth(listener_);
+        plain::closeSocket(plain::connectLoopback(port_));
+        if (const plain::Socket s = client_.load(); s != plain::kNone)
+            plain::shutdownBoth(s);
+        thread_.join();
+        plain::closeSocket(listener_);
+    }
+    uint16_t port() const { return port_; }
+    // Waits until count bytes have come in all; false when the peer stopped.
+    bool waitFor(uint64_t count) const
+    {
+        while (received_.load(std::memory_order_acquire) < count) {
+            if (stopping_)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    uint64_t received() const { return received_.load(std::memory_order_acquire); }
+
+private:
+    void serve()
+    {
+        std::vector<char> buffer(1 << 20);
+        while (!stopping_) {
+            const plain::Socket s = plain::acceptOne(listener_);
+            if (s == plain::kNone)
+                return;
+            client_ = s;
+            for (long n; (n = plain::receiveSome(s, buffer.data(), buffer.size())) > 0;)
+                received_.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
+            client_ = plain::kNone;
+            plain::closeSocket(s);
+        }
+    }
+
+    uint16_t port_ = 0;
+    plain::Socket listener_;
+    std::atomic<plain::Socket> client_{plain::kNone};
+    std::atomic<uint64_t> received_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 // Made and ended by main, around the run.
+SinkPeer *theLibrarySink = nullptr;
+SinkPeer *thePlainSink = nullptr;
 EchoPeer *theLibraryPeer = nullptr;
 EchoPeer *thePlainPeer = nullptr;
 EchoPeer *theLibraryRequestPeer = nullptr;
@@ -253,6 +311,62 @@ void CountsEthernetCall(benchmark::State &state)
     setRatio(state, library, plainOnes);
 }
 
+constexpr int64_t kPush = 100 << 20;
+
+void Push100MiB(benchmark::State &state)
+{
+    if (InitEthernet("127.0.0.1", static_cast<int32_t>(theLibrarySink->port())) != 1) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const plain::Socket s = plain::connectLoopback(thePlainSink->port());
+    const auto kPushWrite = static_cast<int32_t>(state.range(0));
+    const std::vector<uint8_t> data(static_cast<std::size_t>(kPushWrite), 'p');
+    const uint8_t *bytes = data.data();
+    std::vector<double> library, plainOnes, ratios;
+    double refused = 0;
+    const auto libraryPush = [&] {
+        const uint64_t target = theLibrarySink->received() + kPush;
+        return timeMicroseconds([&] {
+                   for (int64_t sent = 0; sent < kPush;) {
+                       if (writeEthernet(bytes, kPushWrite) == kPushWrite) {
+                           sent += kPushWrite;
+                       } else {
+                           ++refused;
+                           std::this_thread::yield();
+                       }
+                   }
+                   theLibrarySink->waitFor(target);
+               }) /
+               1000;
+    };
+    const auto plainPush = [&] {
+        const uint64_t target = thePlainSink->received() + kPush;
+        return timeMicroseconds([&] {
+                   for (int64_t sent = 0; sent < kPush; sent += kPushWrite)
+                       plain::sendAll(s, bytes, static_cast<std::size_t>(kPushWrite));
+                   thePlainSink->waitFor(target);
+               }) /
+               1000;
+    };
+    // Each pair runs back to back, the first of them taking turns, so that
+    // the machine's load changes each pair's two alike: the ratio is the
+    // median of the pairs' own.
+    for (auto _ : state) {
+        const bool libraryFirst = library.size() % 2 == 0;
+        const double first = libraryFirst ? libraryPush() : plainPush();
+        const double second = libraryFirst ? plainPush() : libraryPush();
+        library.push_back(libraryFirst ? first : second);
+        plainOnes.push_back(libraryFirst ? second : first);
+        ratios.push_back(library.back() / plainOnes.back());
+    }
+    plain::closeSocket(s);
+    state.counters["library_ms"] = median(library);
+    state.counters["plain_ms"] = median(plainOnes);
+    state.counters["ratio"] = median(ratios);
+    state.counters["refused_per_push"] = refused / static_cast<double>(library.size());
+}
+
 void InitEthernetCall(benchmark::State &state)
 {
     for (auto _ : state)
@@ -309,6 +423,11 @@ void registerAll(const char *prefix)
         ->Iterations(300);
     benchmark::RegisterBenchmark((p + "CountsEthernet").c_str(), CountsEthernetCall)
         ->Iterations(500);
+    benchmark::RegisterBenchmark((p + "Push100MiB").c_str(), Push100MiB)
+        ->Unit(benchmark::kMillisecond)
+        ->Arg(64 << 10)
+        ->Arg(1 << 20)
+        ->Iterations(20);
     // Bounded: each connection leaves a port in TIME_WAIT for a minute.
     benchmark::RegisterBenchmark((p + "InitEthernet").c_str(), InitEthernetCall)
         ->Unit(benchmark::kMicrosecond)
@@ -323,6 +442,9 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication app(argc, argv);
     EchoPeer libraryEcho, plainEcho, libraryRequests(kRequest), plainRequests(kRequest);
+    SinkPeer librarySink, plainSink;
+    theLibrarySink = &librarySink;
+    thePlainSink = &plainSink;
     theLibraryPeer = &libraryEcho;
     thePlainPeer = &plainEcho;
     theLibraryRequestPeer = &libraryRequests;

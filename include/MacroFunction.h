@@ -439,8 +439,9 @@ MF_EXPORT void MF_CALL comClear(QextSerialPort *firstPort, QextSerialPort *secon
  * acts on the connection from the calling thread at once. Received bytes
  * wait in the system's receive buffer until a call takes them. Bytes that
  * the system does not take at once wait in the library, at most 16 MiB
- * (16777216 bytes) for the current and the replaced connections together,
- * and the courier thread sends them as the peer takes them. Each write goes
+ * (16777216 bytes) for the current and the replaced connections together
+ * (beyond it only the rest of a write the system had begun to take), and
+ * the courier thread sends them as the peer takes them. Each write goes
  * out at once (no Nagle delay), and no child process the host starts
  * inherits the library's sockets (close-on-exec; on Windows not inheritable
  * from creation, or cleared right after it where Windows before 7 SP1
@@ -474,9 +475,11 @@ MF_EXPORT int32_t MF_CALL InitEthernet(const char *host, int32_t port);
 /* Sends length bytes of data (none for 0 or less): what the system takes at
  * once, the rest kept for the courier thread to send. Result: length as
  * passed; 0 when there is no socket, and 0, with none of the bytes sent,
- * when what the library holds unsent would exceed 16 MiB with them (a
+ * when the system takes none of them at once (none while earlier bytes
+ * wait) and what the library holds unsent would exceed 16 MiB with them (a
  * single write of more than 16 MiB to a connection that still sends is
- * always refused) or no memory can be had for them. Send failures, and a
+ * always refused; one the system has begun to take keeps its rest), or no
+ * memory can be had for them. Send failures, and a
  * socket that is not connected, are not reported: such a socket takes any
  * length and sends nothing. */
 MF_EXPORT int32_t MF_CALL writeEthernet(const uint8_t *data, int32_t length);

@@ -1,7 +1,9 @@
-// A host that forks while the courier sends a backlog: the child starts
-// without the courier and without the lock held, its calls return, and the
-// parent's connection goes on. POSIX only: there is no fork on Windows.
+// A host that forks while the courier sends a backlog or while InitEthernet
+// replaces the connection: the child starts without the courier and without
+// the lock held, its calls return, and the parent's connection goes on.
+// POSIX only: there is no fork on Windows.
 #include "client_support.h"
+#include "ethernet/client/connection.h"
 #include "loopback_peer.h"
 #include "loopback_peers.h"
 #include "raw_peer.h"
@@ -154,6 +156,66 @@ TEST_F(ClientFork, EachProcessSendsOnlyWhatItWroteAndTheChildEndsNothing)
     EXPECT_FALSE(ended) << "the child ended the parent's connection";
     EXPECT_EQ(InitEthernet("127.0.0.1", refusing), 0);
 }
+
+// A host's own fork does not wait for the client calls: one at the moment
+// InitEthernet has handed the old connection over leaves the child either
+// connection, never one the parent has freed (which the child would free
+// again when it replaces it), whether the old one closed at once or went
+// to the courier.
+class ClientForkWhileReplacing : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { mf::afterReplacing = nullptr; }
+
+    static int childOfReplace()
+    {
+        if (mf::clientSocket == replacedOne)
+            return 5;
+        if (InitEthernet("127.0.0.1", refusingPort()) != 0)
+            return 6;
+        return write("child") == 5 ? 0 : 7;
+    }
+
+    static void forkHere()
+    {
+        mf::afterReplacing = nullptr;
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(childOfReplace());
+        childStatus = child > 0 ? waitForChild(child, seconds(20)) : -2;
+    }
+
+    static const mf::Connection *replacedOne;
+    static int childStatus;
+};
+
+const mf::Connection *ClientForkWhileReplacing::replacedOne = nullptr;
+int ClientForkWhileReplacing::childStatus = -3;
+
+TEST_P(ClientForkWhileReplacing, LeavesTheChildAConnectionOfItsOwn)
+{
+    const bool oldConnected = GetParam();
+    // The courier a kept connection starts may hold ASan's allocator.
+    if (oldConnected && !kForkSafeAllocator)
+        GTEST_SKIP() << "AddressSanitizer's allocator takes no lock around fork";
+    RawPeer peer;
+    const uint16_t refusing = refusingPort();
+    if (oldConnected) {
+        ASSERT_EQ(InitEthernet("127.0.0.1", peer.port()), 1);
+        peer.accept();
+    } else {
+        ASSERT_EQ(InitEthernet("127.0.0.1", refusing), 0);
+    }
+    replacedOne = mf::clientSocket;
+    mf::afterReplacing = &forkHere;
+    EXPECT_EQ(InitEthernet("127.0.0.1", refusing), 0);
+    EXPECT_EQ(childStatus, 0) << "5: the child's connection is the replaced one; 6, 7: its calls "
+                                 "failed; -1: it hung or died";
+}
+
+INSTANTIATE_TEST_SUITE_P(OldConnection, ClientForkWhileReplacing, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &param) {
+                             return std::string(param.param ? "Connected" : "NeverConnected");
+                         });
 
 } // namespace
 } // namespace mftest

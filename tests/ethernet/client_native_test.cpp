@@ -112,14 +112,14 @@ TEST(ClientSocket, APeerThatResetsEndsTheCouriersWaitForRoomToWrite)
     }
     mf::CourierWait wait;
     ASSERT_TRUE(wait.open());
-    std::vector<mf::Watch> watches{mf::Watch{link.library(), false, true}};
+    std::vector<mf::Watch> watches{mf::Watch{.socket = link.library(), .write = true}};
     wait.wait(watches, 0);
     ASSERT_FALSE(watches[0].writable) << "the system still takes bytes";
 
     resetAndClose(link.takePeer());
     const auto deadline = mf::Clock::now() + std::chrono::seconds(30);
     while (!watches[0].writable && mf::Clock::now() < deadline) {
-        watches[0] = mf::Watch{link.library(), false, true};
+        watches[0] = mf::Watch{.socket = link.library(), .write = true};
         wait.wait(watches, 30000);
     }
     EXPECT_TRUE(watches[0].writable) << "the courier would go on waiting";
@@ -138,7 +138,7 @@ TEST(ClientSocket, AWatchedSocketThatIsGoneShowsReady)
         ASSERT_TRUE(link.made());
         gone = link.library();
     }
-    std::vector<mf::Watch> watches{mf::Watch{gone, true, true}};
+    std::vector<mf::Watch> watches{mf::Watch{.socket = gone, .read = true, .write = true}};
     wait.wait(watches, 1000);
     EXPECT_TRUE(watches[0].readable);
     EXPECT_TRUE(watches[0].writable);

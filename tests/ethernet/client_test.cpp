@@ -4,6 +4,7 @@
 #include "loopback_peer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 namespace mftest {
@@ -204,6 +205,40 @@ TEST_F(ClientConnection, ReplacedConnectionDeliversWhatWasQueuedAndThenCloses)
     EXPECT_EQ(received, accepted);
     EXPECT_TRUE(intact);
     EXPECT_TRUE(closed);
+}
+
+// The bound counts what the library holds, not what the system takes at
+// once: a replaced peer that has stopped reading with the library's
+// 16 MiB still held for it leaves an idle new connection every write.
+TEST_F(ClientConnection, AStalledReplacedConnectionLeavesTheNewOneItsWrites)
+{
+    std::atomic<bool> released{false};
+    LoopbackPeer stalled([&](PeerLink &) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+    });
+    LoopbackPeer fresh([](PeerLink &link) { link.echo(); });
+    QByteArray block(4096, '\0');
+    std::generate(block.begin(), block.end(), [n = 0]() mutable { return static_cast<char>(n++); });
+    runAsHost([&] {
+        ASSERT_EQ(InitEthernet("127.0.0.1", stalled.port()), 1);
+        // Until less than a block's room is left.
+        qint64 accepted = 0;
+        for (const int size : {1 << 20, 1 << 16, 1 << 12}) {
+            const QByteArray chunk(size, 's');
+            while (accepted < (qint64{64} << 20) && write(chunk) == size)
+                accepted += size;
+        }
+        ASSERT_GE(accepted, qint64{16} << 20) << "refused before the library held 16 MiB";
+        ASSERT_LT(accepted, qint64{64} << 20) << "the stalled peer took everything";
+        ASSERT_EQ(InitEthernet("127.0.0.1", fresh.port()), 1);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(write(block), block.size()) << "write " << i << " refused";
+            ASSERT_EQ(readBytes(block.size()), block);
+        }
+    });
+    released = true;
 }
 
 TEST_F(ClientConnection, UnconnectedSocketOfAThreadThatEndedIsReplacedFromAnother)

@@ -5,6 +5,7 @@
 namespace mf {
 
 Connection *clientSocket = nullptr;
+void (*afterReplacing)() = nullptr;
 
 Connection::~Connection()
 {
@@ -17,14 +18,26 @@ Connection::Written Connection::write(const char *data, int64_t n, int64_t room)
     // Not connected, or broken: taken, and nothing is sent.
     if (!sends())
         return Written::Sent;
-    // Room first: a write that cannot be held sends nothing.
-    if (n > room || !unsent_.reserve(n))
+    // Memory first: a write either keeps what the system does not take or
+    // sends nothing.
+    if (!unsent_.reserve(n))
         return Written::Refused;
-    // Bytes go after those still held, never past them.
-    const int64_t sent = unsent_.empty() ? sendNow(data, n) : 0;
-    if (sent == n || broken_) {
+    // Bytes go after those still held, never past them: all of them wait.
+    if (!unsent_.empty()) {
+        if (n > room) {
+            unsent_.releaseRoom();
+            return Written::Refused;
+        }
+        unsent_.append(data, n);
+        return Written::Held;
+    }
+    // What the system takes now is never held, so only the rest counts
+    // against the room; a write the system has begun to take is not cut.
+    const int64_t sent = sendNow(data, n);
+    const bool refused = sent == 0 && !broken_ && n > room;
+    if (refused || sent == n || broken_) {
         unsent_.releaseRoom();
-        return Written::Sent;
+        return refused ? Written::Refused : Written::Sent;
     }
     unsent_.append(data + sent, n - sent);
     return Written::Held;

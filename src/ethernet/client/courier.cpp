@@ -1,7 +1,5 @@
 #include "ethernet/client/courier.h"
-#include "ethernet/client/fork_hooks.h"
-#include "ethernet/client/library_pin.h"
-#include "ethernet/client/library_thread.h"
+#include "ethernet/client/library_life.h"
 
 #include <algorithm>
 #include <new>
@@ -22,15 +20,21 @@ Courier &Courier::instance()
 
 bool Courier::write(Connection &connection, const char *data, int64_t n)
 {
+    // Beyond the bound whatever the system would take.
+    if (n > kHeldLimit && connection.sends())
+        return false;
     const std::lock_guard<std::mutex> guard(lock_);
+    // The call moves the backlog itself, as far as the system takes it
+    // now: bytes then go from the caller's data to the system, not through
+    // the courier.
     if (connection.held() > 0)
-        pushLocked(connection, Connection::kPerHold);
+        pushLocked(connection, Connection::kAll);
     const Connection::Written written = connection.write(data, n, kHeldLimit - heldLocked());
     if (written != Connection::Written::Held)
         return written == Connection::Written::Sent;
     const bool watched = backlogged_ == &connection;
     backlogged_ = &connection;
-    if (!watched && ensureRunning())
+    if (!watched && ensureRunningLocked())
         wait_.wake();
     return true;
 }
@@ -45,31 +49,40 @@ void Courier::pushWithoutCourier(Connection &connection)
         pushLocked(connection, Connection::kAll);
 }
 
-void Courier::retire(Connection *connection)
+void Courier::replace(Connection *fresh)
 {
-    std::unique_ptr<Connection> owned(connection);
     const std::lock_guard<std::mutex> guard(lock_);
-    if (backlogged_ == connection)
+    std::unique_ptr<Connection> replaced(clientSocket);
+    clientSocket = fresh;
+    if (replaced)
+        retireLocked(std::move(replaced));
+}
+
+// What is not kept closes here too, so that no fork finds a connection
+// that nothing names any more.
+void Courier::retireLocked(std::unique_ptr<Connection> connection)
+{
+    if (backlogged_ == connection.get())
         backlogged_ = nullptr;
     // Nothing to finish: only the descriptor closes. An inherited socket
     // has only what this process wrote on it to finish.
     if (!connection->connected() || (connection->inherited() && connection->held() == 0))
         return;
-    ReplacedConnection replaced(std::move(owned), Clock::now());
+    ReplacedConnection replaced(std::move(connection), Clock::now());
     if (!replaced.finished())
-        keep(std::move(replaced));
+        keepLocked(std::move(replaced));
 }
 
-// Under lock_. The oldest is given up here rather than by the thread, so
-// that no more than kMaxReplaced are alive at any moment.
-void Courier::keep(ReplacedConnection replaced)
+// The oldest is given up here rather than by the thread, so that no more
+// than kMaxReplaced are alive at any moment.
+void Courier::keepLocked(ReplacedConnection replaced)
 {
     const Deadline now = Clock::now();
     try {
         replaced_.reserve(kMaxReplaced);
     } catch (const std::bad_alloc &) {
     }
-    if (replaced_.capacity() < kMaxReplaced || !ensureRunning())
+    if (replaced_.capacity() < kMaxReplaced || !ensureRunningLocked())
         return replaced.finishNow(now);
     if (replaced_.size() >= kMaxReplaced) {
         replaced_.front().connection.giveUp(now);
@@ -79,7 +92,6 @@ void Courier::keep(ReplacedConnection replaced)
     wait_.wake();
 }
 
-// Under lock_.
 int64_t Courier::heldLocked() const
 {
     int64_t total = backlogged_ ? backlogged_->held() : 0;
@@ -88,8 +100,7 @@ int64_t Courier::heldLocked() const
     return total;
 }
 
-// Under lock_.
-bool Courier::ensureRunning()
+bool Courier::ensureRunningLocked()
 {
     if (running_)
         return true;
@@ -106,17 +117,16 @@ bool Courier::ensureRunning()
 void Courier::run()
 {
     std::vector<Watch> watches;
-    std::vector<uint64_t> watched;
     for (;;) {
         try {
             int timeoutMs = -1;
             {
                 const std::lock_guard<std::mutex> guard(lock_);
-                timeoutMs = watchLocked(watches, watched);
+                timeoutMs = watchLocked(watches);
             }
             wait_.wait(watches, timeoutMs);
             const std::lock_guard<std::mutex> guard(lock_);
-            actLocked(watches, watched);
+            actLocked(watches);
         } catch (const std::bad_alloc &) {
             // A round that found no memory is tried again.
         }
@@ -124,43 +134,42 @@ void Courier::run()
 }
 
 // Result: the wait's limit, until the soonest give-up; -1 for none.
-int Courier::watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const
+int Courier::watchLocked(std::vector<Watch> &watches) const
 {
     watches.clear();
-    watched.clear();
     watches.reserve(kMaxReplaced + 1);
-    watched.reserve(kMaxReplaced + 1);
-    watches.push_back(backlogged_ ? Watch{backlogged_->descriptor(), false, true} : Watch{});
-    watched.push_back(0);
+    watches.push_back(backlogged_ ? Watch{.socket = backlogged_->descriptor(), .write = true}
+                                  : Watch{});
     Deadline soonest = Deadline::max();
     for (const Replaced &r : replaced_) {
         watches.push_back(r.connection.watch());
-        watched.push_back(r.serial);
+        watches.back().serial = r.serial;
         soonest = std::min(soonest, r.connection.giveUpAt());
     }
     return replaced_.empty() ? -1 : millisecondsLeft(soonest);
 }
 
 // What the wait found may be stale: a connection replaced or given up
-// meanwhile is not among those watched.
-void Courier::actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched)
+// meanwhile is not among those watched, and one kept meanwhile was not
+// watched yet. Both lists run in the order of the serials.
+void Courier::actLocked(const std::vector<Watch> &watches)
 {
     const Watch &backlog = watches.front();
     if (backlogged_ && backlog.writable && backlogged_->descriptor() == backlog.socket)
         pushLocked(*backlogged_, Connection::kPerHold);
     const Deadline now = Clock::now();
+    auto watched = watches.begin() + 1;
     for (Replaced &r : replaced_) {
-        const auto at = std::find(watched.begin() + 1, watched.end(), r.serial);
-        const bool seen = at != watched.end();
-        const Watch &ready = seen ? watches[static_cast<std::size_t>(at - watched.begin())] : backlog;
-        r.connection.step(seen && ready.readable, seen && ready.writable, now);
+        while (watched != watches.end() && watched->serial < r.serial)
+            ++watched;
+        const bool seen = watched != watches.end() && watched->serial == r.serial;
+        r.connection.step(seen && watched->readable, seen && watched->writable, now);
     }
     replaced_.erase(std::remove_if(replaced_.begin(), replaced_.end(),
                                    [](const Replaced &r) { return r.connection.finished(); }),
                     replaced_.end());
 }
 
-// Under lock_.
 void Courier::pushLocked(Connection &connection, int64_t budget)
 {
     connection.push(budget);

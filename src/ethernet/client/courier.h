@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,19 +34,20 @@ public:
     static Courier &instance();
 
     // Sends n bytes (n > 0) on connection, the current one: what the system
-    // takes now, the rest later. false, with nothing sent, when the rest
-    // would not fit within kHeldLimit or no memory can be had for it. A
-    // connection that is not connected or is broken takes them and sends
-    // nothing.
+    // takes now, the rest later. false, with nothing sent, when n exceeds
+    // kHeldLimit, when what would have to be held does not fit within it
+    // (see Connection::write) or when no memory can be had. A connection
+    // that is not connected or is broken takes them and sends nothing.
     bool write(Connection &connection, const char *data, int64_t n);
 
     // Sends what the system takes now of the current connection's backlog
     // when no courier thread does it.
     void pushWithoutCourier(Connection &connection);
 
-    // Takes over a connection that InitEthernet replaces: the caller deletes
-    // nothing and never uses it again.
-    void retire(Connection *connection);
+    // Makes fresh the current connection and takes over the one it
+    // replaces, in one step under the lock: a fork at any moment leaves the
+    // child the one or the other, and the caller deletes nothing.
+    void replace(Connection *fresh);
 
     Courier(const Courier &) = delete;
     Courier &operator=(const Courier &) = delete;
@@ -53,19 +55,23 @@ public:
 private:
     Courier() = default;
 
-    bool ensureRunning();
+    // Each ...Locked function runs with lock_ held.
+
+    bool ensureRunningLocked();
     void run();
     int64_t heldLocked() const;
-    void keep(ReplacedConnection replaced);
+    void retireLocked(std::unique_ptr<Connection> connection);
+    void keepLocked(ReplacedConnection replaced);
 
     struct Replaced {
         uint64_t serial; // tells it from a later one on the same descriptor
         ReplacedConnection connection;
     };
-    // One round of the thread: what to wait for, under the lock.
-    int watchLocked(std::vector<Watch> &watches, std::vector<uint64_t> &watched) const;
+    // One round of the thread: what to wait for, the backlog first and then
+    // the replaced connections in their order, under the lock.
+    int watchLocked(std::vector<Watch> &watches) const;
     // And what to do about what the wait found, under the lock.
-    void actLocked(const std::vector<Watch> &watches, const std::vector<uint64_t> &watched);
+    void actLocked(const std::vector<Watch> &watches);
     void pushLocked(Connection &connection, int64_t budget);
 
     static void beforeFork();

@@ -7,11 +7,15 @@
 
 #include "ethernet/client/native.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace mf {
 
 struct Watch {
+    // Which of the courier's connections it is: 0 for the current one's
+    // backlog, a replaced one's serial otherwise. wait() leaves it as it is.
+    uint64_t serial = 0;
     NativeSocket socket = kNoSocket;
     bool read = false;
     bool write = false;

@@ -12,7 +12,13 @@ using Deadline = Clock::time_point;
 
 // Whole milliseconds left until deadline, rounded up so that a wait never
 // ends short of it; 0 once it has passed.
-int millisecondsLeft(Deadline deadline);
+inline int millisecondsLeft(Deadline deadline)
+{
+    const auto left = deadline - Clock::now();
+    if (left <= left.zero())
+        return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
 
 } // namespace mf
 

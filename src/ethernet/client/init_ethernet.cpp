@@ -1,7 +1,7 @@
 #include "MacroFunction.h"
 #include "ethernet/client/connection.h"
 #include "ethernet/client/courier.h"
-#include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_life.h"
 #include "ethernet/client/resolve.h"
 #include "frame/export_guard.h"
 
@@ -27,9 +27,9 @@ int32_t initEthernet(const char *host, int32_t port, mf::Deadline deadline)
     if (!fresh)
         return 0;
     // The old connection is finished by the courier; nobody waits for it.
-    if (mf::Connection *replaced = mf::clientSocket)
-        courier.retire(replaced);
-    mf::clientSocket = fresh;
+    courier.replace(fresh);
+    if (mf::afterReplacing)
+        mf::afterReplacing();
 
     // Each of the name's addresses is tried in turn within the one wait.
     const mf::NativeSocket connected =

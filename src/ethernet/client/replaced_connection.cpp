@@ -2,13 +2,15 @@
 
 namespace mf {
 
-ReplacedConnection::ReplacedConnection(std::unique_ptr<Connection> connection, Deadline now)
-    : connection_(std::move(connection)), giveUpAt_(now + kGiveUp)
+ReplacedConnection::ReplacedConnection(std::unique_ptr<Link> link, Deadline now)
+    : link_(std::move(link)),
+      arrivals_(link_->inherited() ? Arrivals::Parents : Arrivals::Dropped),
+      giveUpAt_(now + kGiveUp)
 {
-    connection_->endWrites();
-    if (connection_->broken())
+    link_->endWrites();
+    if (link_->broken())
         enter(State::Reset, now);
-    else if (connection_->held() == 0)
+    else if (link_->held() == 0)
         // All is with the system: the old peer sees the end at once.
         enter(State::Draining, now);
 }
@@ -17,9 +19,9 @@ Watch ReplacedConnection::watch() const
 {
     if (finished())
         return Watch{};
-    // What arrives on an inherited socket is the parent's to take.
-    return Watch{connection_->descriptor(), !peerEnded_ && !connection_->inherited(),
-                 state_ == State::Sending};
+    return Watch{.socket = link_->descriptor(),
+                 .read = arrivals_ == Arrivals::Dropped,
+                 .write = state_ == State::Sending};
 }
 
 // What arrives is nobody's now and is dropped: a peer that waits to send
@@ -29,15 +31,15 @@ void ReplacedConnection::step(bool readable, bool writable, Deadline now)
 {
     if (finished())
         return;
-    if (readable && !peerEnded_ && !connection_->inherited())
-        peerEnded_ = !connection_->drop(Connection::kPerHold);
-    if (state_ == State::Sending && writable && connection_->push(Connection::kPerHold) > 0)
+    if (readable && arrivals_ == Arrivals::Dropped && !link_->drop(Connection::kPerHold))
+        arrivals_ = Arrivals::Ended;
+    if (state_ == State::Sending && writable && link_->push(Connection::kPerHold) > 0)
         giveUpAt_ = now + kGiveUp;
-    if (connection_->broken())
+    if (link_->broken())
         return enter(State::Reset, now);
-    if (state_ == State::Sending && connection_->held() == 0)
+    if (state_ == State::Sending && link_->held() == 0)
         enter(State::Draining, now);
-    if (state_ == State::Draining && peerEnded_)
+    if (state_ == State::Draining && arrivals_ == Arrivals::Ended)
         return enter(State::Done, now);
     if (now >= giveUpAt_)
         giveUp(now);
@@ -58,42 +60,41 @@ void ReplacedConnection::finishNow(Deadline now)
 {
     if (finished())
         return;
-    connection_->push(Connection::kAll);
-    if (connection_->broken() || connection_->held() > 0)
+    link_->push(Connection::kAll);
+    if (link_->broken() || link_->held() > 0)
         return enter(State::Reset, now);
     if (state_ == State::Sending)
         enter(State::Draining, now);
-    enter(State::Done, now);
-}
-
-void ReplacedConnection::forget()
-{
-    connection_.reset();
-    state_ = State::Done;
+    if (!finished())
+        enter(State::Done, now);
 }
 
 void ReplacedConnection::enter(State next, Deadline now)
 {
+    const bool ours = arrivals_ != Arrivals::Parents;
     switch (next) {
     case State::Sending:
         break;
     case State::Draining:
-        // An inherited socket's end, and what arrives on it, are the
-        // parent's: once our bytes are sent it is done.
-        if (connection_->inherited())
+        // An inherited socket's end is the parent's: once our bytes are
+        // sent it is done.
+        if (!ours)
             return enter(State::Done, now);
-        connection_->shut();
+        link_->shut();
         giveUpAt_ = now + kGiveUp;
         break;
     case State::Done:
-        if (!connection_->inherited())
-            connection_->dropArrived();
-        connection_.reset();
+        if (ours)
+            link_->dropArrived();
+        link_.reset();
         break;
     case State::Reset:
-        if (!connection_->inherited())
-            connection_->resetAtClose();
-        connection_.reset();
+        if (ours)
+            link_->resetAtClose();
+        link_.reset();
+        break;
+    case State::Forgotten:
+        link_.reset();
         break;
     }
     state_ = next;

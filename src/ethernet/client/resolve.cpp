@@ -1,7 +1,5 @@
 #include "ethernet/client/resolve.h"
-#include "ethernet/client/fork_hooks.h"
-#include "ethernet/client/library_pin.h"
-#include "ethernet/client/library_thread.h"
+#include "ethernet/client/library_life.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_life.h"
 
 #include <windows.h>
 
@@ -14,5 +14,13 @@ void pinLibrary()
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCWSTR>(&pinLibrary), &self);
 }
+
+// There is no fork on Windows.
+void onFork(void (*)(), void (*)(), void (*)()) {}
+
+// Windows delivers no signals to threads: nothing to block.
+AllSignalsBlocked::AllSignalsBlocked() : saved_{} {}
+
+AllSignalsBlocked::~AllSignalsBlocked() = default;
 
 } // namespace mf

@@ -1,6 +1,8 @@
-#include "ethernet/client/library_pin.h"
+#include "ethernet/client/library_life.h"
 
+#include <csignal>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <mutex>
 
@@ -18,6 +20,25 @@ void pinLibrary()
             return;
         (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     });
+}
+
+void onFork(void (*prepare)(), void (*parent)(), void (*child)())
+{
+    pthread_atfork(prepare, parent, child);
+}
+
+static_assert(sizeof(sigset_t) <= 128, "room for the saved mask");
+
+AllSignalsBlocked::AllSignalsBlocked()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, reinterpret_cast<sigset_t *>(saved_));
+}
+
+AllSignalsBlocked::~AllSignalsBlocked()
+{
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t *>(saved_), nullptr);
 }
 
 } // namespace mf
