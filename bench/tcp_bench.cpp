@@ -130,16 +130,16 @@ private:
 // Reads and drops what arrives on one connection at a time, counting it.
 class SinkPeer {
 public:
-    SinkPeer() : listener_(plain::listenLoopback(port_)), thread_([this] { serve(); }) {}
+    SinkPeer() : listener_(mftest::listenOnLoopback(64, port_)), thread_([this] { serve(); }) {}
     ~SinkPeer()
     {
         stopping_ = true;
         plain::shutdownBoth(listener_);
-        plain::closeSocket(plain::connectLoopback(port_));
+        mftest::closeSocket(mftest::connectToLoopback(port_)); // wakes a waiting accept
         if (const plain::Socket s = client_.load(); s != plain::kNone)
             plain::shutdownBoth(s);
         thread_.join();
-        plain::closeSocket(listener_);
+        mftest::closeSocket(listener_);
     }
     uint16_t port() const { return port_; }
     // Waits until count bytes have come in all; false when the peer stopped.
@@ -159,14 +159,14 @@ private:
     {
         std::vector<char> buffer(1 << 20);
         while (!stopping_) {
-            const plain::Socket s = plain::acceptOne(listener_);
+            const plain::Socket s = mftest::acceptOn(listener_);
             if (s == plain::kNone)
                 return;
             client_ = s;
             for (long n; (n = plain::receiveSome(s, buffer.data(), buffer.size())) > 0;)
                 received_.fetch_add(static_cast<uint64_t>(n), std::memory_order_release);
             client_ = plain::kNone;
-            plain::closeSocket(s);
+            mftest::closeSocket(s);
         }
     }
 
@@ -319,7 +319,7 @@ void Push100MiB(benchmark::State &state)
         state.SkipWithError("no connection");
         return;
     }
-    const plain::Socket s = plain::connectLoopback(thePlainSink->port());
+    const plain::Socket s = connectPlain(thePlainSink->port());
     const auto kPushWrite = static_cast<int32_t>(state.range(0));
     const std::vector<uint8_t> data(static_cast<std::size_t>(kPushWrite), 'p');
     const uint8_t *bytes = data.data();
@@ -360,7 +360,7 @@ void Push100MiB(benchmark::State &state)
         plainOnes.push_back(libraryFirst ? second : first);
         ratios.push_back(library.back() / plainOnes.back());
     }
-    plain::closeSocket(s);
+    mftest::closeSocket(s);
     state.counters["library_ms"] = median(library);
     state.counters["plain_ms"] = median(plainOnes);
     state.counters["ratio"] = median(ratios);
