@@ -239,13 +239,17 @@ int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds)
 }
 
 // POSIX offsets count west of UTC: EST5 is five hours behind.
-std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile)
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile, YearRules *read)
 {
+    YearRules ignored;
+    YearRules &rules = read ? *read : ignored;
+    rules = YearRules{};
     Reader in(text);
-    YearRules rules;
     rules.start = rules.end = DayRule{DayRule::DayOfYear, 0, 0, 0, 0, 0};
-    if (!in.name() || !in.offset(false, 0, &rules.standardOffset))
-        return YearRules{}; // UTC
+    if (!in.name() || !in.offset(false, 0, &rules.standardOffset)) {
+        rules = YearRules{};
+        return rules; // UTC
+    }
     if (in.atEnd())
         return rules;
     rules.hasSummer = true;

@@ -50,9 +50,11 @@ int64_t yearOfSeconds(int64_t seconds);
 // refuses is UTC). None where the C library's reading comes from elsewhere:
 // a summer name without rules, which takes the rules of the posixrules
 // file when ruleFile says there is one it reads (else the United States'
-// dates), and a month outside 1..12 left behind by a rule it gave up on.
+// dates), and a month outside 1..12 left behind by a rule it gave up on;
+// read then holds the offsets all the same.
 enum class RuleFile { Read, Absent };
-std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read);
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read,
+                                         YearRules *read = nullptr);
 
 } // namespace mf
 

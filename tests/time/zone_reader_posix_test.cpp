@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -347,6 +349,68 @@ TEST_F(ZoneReader, SummerWithoutRulesReadsAsTheCLibraryDoesWithoutARuleFile)
         for (size_t i = 0; i < stamps.size(); ++i)
             ASSERT_EQ(getTime(static_cast<uint32_t>(stamps[i])), c[i]) << stamps[i];
     }
+}
+
+// The zones the C library reads itself: a summer name without rules beside
+// a rule file, and a month outside 1..12 that a rule given up on leaves.
+// MakeTime still gives the first stamp showing the fields.
+constexpr const char *kLeftToTheCLibrary[] = {"AAA3BBB,M14.1.0,M10.1.0", "EST5EDT,M0.1.0,M11.1.0",
+                                              "AAA5BBB", "AAA-1BBB-3"};
+
+TEST_F(ZoneReader, ZonesLeftToTheCLibraryJoinAtTheFirstStampShowingTheFields)
+{
+    write("posixrules", bytesOf(newYork()));
+    setenv("TZDIR", dir_.c_str(), 1);
+    for (const char *tz : kLeftToTheCLibrary) {
+        SCOPED_TRACE(tz);
+        ASSERT_FALSE(mf::parsePosixRules(tz));
+        useZone(tz);
+        std::vector<int64_t> around{978310800, 978314400}; // 2000-12-31 23:00 twice
+        for (int64_t year = 1970; year < 2106; year += 5)
+            around.push_back((year - 1970) * 365 * kDay + (year - 1969) / 4 * kDay);
+        expectReadingsAsTheCLibrary(stampsAround(around, 15), tz);
+    }
+    useZone(kLeftToTheCLibrary[0]);
+    ASSERT_EQ(getTime(978310800), getTime(978314400));
+    EXPECT_EQ(MakeTime(2000, 12, 31, 23, 0, 0), 978310800u);
+}
+
+// A child forked while other threads read such a zone reads it too: no
+// lock stays held by a thread the child does not have.
+TEST_F(ZoneReader, AChildForkedWhileThreadsReadAZoneLeftToTheCLibraryReadsIt)
+{
+    useZone(kLeftToTheCLibrary[0]);
+    const Fields owed = getTime(978310800);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (uint32_t i = 0; i < 3; ++i)
+        readers.emplace_back([&stop, i] {
+            for (uint32_t stamp = i; !stop.load(); stamp += 7919)
+                getTime(stamp);
+        });
+    int answered = 0;
+    for (int child = 0; child < 20; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(getTime(978310800) == owed && MakeTime(2000, 12, 31, 23, 0, 0) == 978310800u ? 0 : 1);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "child " << child << " still waiting after 30 s";
+            break;
+        }
+        answered += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    stop = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(answered, 20);
 }
 
 // A file of no types: the C library's localtime ends the process on it
