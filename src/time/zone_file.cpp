@@ -158,7 +158,7 @@ int32_t RuleZone::zoneOffsetAt(int64_t stamp) const
     if (changes_.empty() || stamp < changes_.front())
         return offsetBefore_;
     if (stamp >= changes_.back())
-        return rules_ ? offsetUnder(*rules_, yearOfSeconds(stamp), stamp) : offsetAfter_.back();
+        return rules_ ? offsetUnderPosixRules(*rules_, stamp) : offsetAfter_.back();
     const auto next = std::upper_bound(changes_.begin(), changes_.end(), stamp);
     return offsetAfter_[static_cast<size_t>(next - changes_.begin()) - 1];
 }

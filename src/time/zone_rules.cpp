@@ -238,6 +238,15 @@ int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds)
     return summer ? rules.summerOffset : rules.standardOffset;
 }
 
+int32_t offsetUnderPosixRules(const YearRules &rules, int64_t utcSeconds)
+{
+    const int64_t year = yearOfSeconds(utcSeconds);
+    if (year >= 1970 || !rules.hasSummer)
+        return offsetUnder(rules, year, utcSeconds);
+    // The year's changes moved from its 1 January to 1970's.
+    return offsetUnder(rules, year, utcSeconds + daysFromCivil(year, 1, 1) * kSecondsPerDay);
+}
+
 // POSIX offsets count west of UTC: EST5 is five hours behind.
 std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile, YearRules *read)
 {

@@ -41,6 +41,12 @@ SummerSpan summerSpanIn(const YearRules &rules, int64_t year);
 // changes taken from the given year.
 int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds);
 
+// The offset POSIX rules put in force at a UTC second as the C library
+// applies them: the changes of that second's year, where a year before
+// 1970 has its dates counted from 1970-01-01 (its month lengths and
+// weekdays its own). Only joins of local fields near stamp 0 meet it.
+int32_t offsetUnderPosixRules(const YearRules &rules, int64_t utcSeconds);
+
 // The year (astronomical) of a second counted as if UTC.
 int64_t yearOfSeconds(int64_t seconds);
 

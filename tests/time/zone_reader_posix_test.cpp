@@ -307,6 +307,9 @@ TEST_F(ZoneReader, PosixTzStringsReadAsTheCLibraryReadsThem)
         "AAA3BBB,M 3.2.0,M11.1.0", // blanks before a number
         "AAA3BBB,M3.-2.0,M11.1.0", "AAA3BBB,M3.2.0/99999,M11.1.0/4",
         "AAA3BBB,M3.2.0,M11.1.0,garbage", "<+0330>-3:30<+0430>,J79/24,J263/24",
+        // Summer time over New Year 1970: the C library gives 1969 the
+        // dates of 1970.
+        "EST5EDT,0/0,J365/25", "XXX3YYY,0/0,365/25", "AAA-3BBB,M1.1.4/0,M12.5.3/26",
     };
     for (const char *tz : strings) {
         SCOPED_TRACE(tz);
