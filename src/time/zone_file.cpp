@@ -1,5 +1,7 @@
 #include "time/zone_file.h"
 
+#include "time/calendar.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +157,12 @@ bool RuleZone::inRules(int64_t stamp) const
 
 int32_t RuleZone::zoneOffsetAt(int64_t stamp) const
 {
+    if (!firstCutAfterSpanStart_.empty() && static_cast<uint64_t>(stamp) < (uint64_t{1} << 32)) {
+        const size_t span = static_cast<size_t>(stamp >> kSpanShift);
+        const auto after = std::upper_bound(cuts_.begin() + firstCutAfterSpanStart_[span],
+                                            cuts_.begin() + firstCutAfterSpanStart_[span + 1], stamp);
+        return offsetFromCut_[static_cast<size_t>(after - cuts_.begin()) - 1];
+    }
     if (changes_.empty() || stamp < changes_.front())
         return offsetBefore_;
     if (stamp >= changes_.back())
@@ -252,6 +260,41 @@ void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
               zoneOffsets_.back() - fewest + static_cast<int32_t>(leaps_.size())};
 }
 
+// The answer changes only at a listed change and, under the rules, at a
+// change of theirs or a new year: at those it is asked once and listed.
+void RuleZone::listStampOffsets()
+{
+    constexpr int64_t kEnd = int64_t{1} << 32;
+    if (!changesSorted_)
+        return;
+    std::vector<int64_t> cuts{0};
+    for (int64_t change : changes_)
+        if (change > 0 && change < kEnd)
+            cuts.push_back(change);
+    if (rules_ && !changes_.empty() && changes_.back() < kEnd) {
+        const int64_t from = std::max<int64_t>(changes_.back(), 0);
+        for (int64_t year = yearOfSeconds(from); year <= yearOfSeconds(kEnd); ++year) {
+            const SummerSpan span = summerSpanIn(*rules_, year);
+            for (int64_t cut : {daysFromCivil(year, 1, 1) * kSecondsPerDay, span.start, span.end})
+                if (cut > from && cut < kEnd)
+                    cuts.push_back(cut);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<int32_t> offsets;
+    for (int64_t cut : cuts)
+        offsets.push_back(zoneOffsetAt(cut));
+    std::vector<uint32_t> firstAfter(kSpans + 1);
+    for (size_t span = 0; span <= kSpans; ++span)
+        firstAfter[span] = static_cast<uint32_t>(
+            std::upper_bound(cuts.begin(), cuts.end(), static_cast<int64_t>(span) << kSpanShift)
+            - cuts.begin());
+    cuts_ = std::move(cuts);
+    offsetFromCut_ = std::move(offsets);
+    firstCutAfterSpanStart_ = std::move(firstAfter);
+}
+
 std::unique_ptr<RuleZone> RuleZone::fromRules(const YearRules &rules)
 {
     auto zone = std::make_unique<RuleZone>();
@@ -264,6 +307,7 @@ std::unique_ptr<RuleZone> RuleZone::fromRules(const YearRules &rules)
     }
     zone->findRange(rules.hasSummer ? std::vector<int32_t>{rules.standardOffset, rules.summerOffset}
                                     : std::vector<int32_t>{rules.standardOffset});
+    zone->listStampOffsets();
     return zone;
 }
 
@@ -323,6 +367,7 @@ std::unique_ptr<RuleZone> RuleZone::fromFile(std::string_view bytes)
             typeOffsets.push_back(zone->rules_->summerOffset);
     }
     zone->findRange(std::move(typeOffsets));
+    zone->listStampOffsets();
     return zone;
 }
 

@@ -48,6 +48,8 @@ private:
     void addOffsetsAt(int64_t stamp, OffsetSet &offsets) const;
     // Keeps the offsets the zone has, and finds its range and its order.
     void findRange(std::vector<int32_t> zoneOffsets);
+    // Lists the offsets of the stamps GetTime takes (below).
+    void listStampOffsets();
 
     std::vector<int64_t> changes_;
     std::vector<int32_t> offsetAfter_; // one per change
@@ -58,6 +60,17 @@ private:
     bool changesSorted_ = true;
     bool leapsSorted_ = true;
     OffsetRange range_{0, 0};
+
+    // zoneOffsetAt for stamps 0 to 2^32 - 1, listed: the offset from each
+    // cut to the next, cuts at every moment where the answer may change
+    // (changes, and the rules' changes and years), and for each 2^20
+    // seconds the first cut past its start. A lookup is a short search
+    // within one such span.
+    static constexpr int kSpanShift = 20;
+    static constexpr size_t kSpans = size_t{1} << (32 - kSpanShift);
+    std::vector<int64_t> cuts_;
+    std::vector<int32_t> offsetFromCut_;
+    std::vector<uint32_t> firstCutAfterSpanStart_; // kSpans + 1, empty: not listed
 };
 
 } // namespace mf
