@@ -99,6 +99,10 @@ std::string pathOf(const char *tz)
     return name;
 }
 
+// Beyond any zone the database has by four orders of magnitude; a larger
+// file reads as one the reader refuses.
+constexpr off_t kLargestFile = off_t{1} << 26;
+
 // The bytes of the regular file at path; none when there is no such file
 // to open. A file that opens but cannot be read whole, or is too large for
 // a zone, comes back empty, which no reader accepts.
@@ -113,7 +117,7 @@ std::optional<std::string> readFile(const std::string &path, struct stat *file)
         return std::nullopt;
     }
     std::string bytes;
-    bool ok = file->st_size < (1 << 22);
+    bool ok = file->st_size < kLargestFile;
     if (ok) {
         bytes.resize(static_cast<size_t>(file->st_size));
         size_t done = 0;

@@ -10,10 +10,6 @@ namespace mf {
 
 namespace {
 
-// Offsets and leap-second counts beyond this are refused: no stamp could
-// show a date under them that a 32-bit offset holds.
-constexpr int64_t kLargestOffset = int64_t{1} << 28;
-
 // Big-endian fields of a TZif file, read with bounds checks.
 class Bytes {
 public:
@@ -118,7 +114,7 @@ std::optional<std::vector<Type>> readTypes(Bytes &in, const Header &h)
         type.offset = static_cast<int32_t>(in.word());
         const uint8_t summer = in.byte();
         const uint8_t name = in.byte();
-        if (summer > 1 || name > h.chars || std::abs(int64_t{type.offset}) > kLargestOffset)
+        if (summer > 1 || name > h.chars)
             return std::nullopt;
         type.summer = summer == 1;
     }
@@ -131,8 +127,6 @@ std::optional<std::vector<RuleZone::Leap>> readLeaps(Bytes &in, const Header &h,
     for (RuleZone::Leap &leap : leaps) {
         leap.at = in.time(width);
         leap.total = static_cast<int32_t>(in.word());
-        if (std::abs(int64_t{leap.total}) > kLargestOffset)
-            return std::nullopt;
     }
     return leaps;
 }
@@ -242,7 +236,7 @@ void RuleZone::offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const
             addOffsetsAt(leap.at, offsets);
 }
 
-void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
+bool RuleZone::findRange(std::vector<int32_t> zoneOffsets)
 {
     std::sort(zoneOffsets.begin(), zoneOffsets.end());
     zoneOffsets.erase(std::unique(zoneOffsets.begin(), zoneOffsets.end()), zoneOffsets.end());
@@ -250,14 +244,18 @@ void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
     changesSorted_ = std::is_sorted(changes_.begin(), changes_.end());
     leapsSorted_ = std::is_sorted(leaps_.begin(), leaps_.end(),
                                   [](const Leap &a, const Leap &b) { return a.at < b.at; });
-    int32_t fewest = 0, mostCounted = 0;
+    int64_t fewest = 0, mostCounted = 0;
     for (const Leap &leap : leaps_) {
-        fewest = std::min(fewest, leap.total);
-        mostCounted = std::max(mostCounted, leap.total);
+        fewest = std::min<int64_t>(fewest, leap.total);
+        mostCounted = std::max<int64_t>(mostCounted, leap.total);
     }
     // A run of leap seconds shows at most one second past 59 per leap.
-    range_ = {zoneOffsets_.front() - mostCounted,
-              zoneOffsets_.back() - fewest + static_cast<int32_t>(leaps_.size())};
+    const int64_t least = zoneOffsets_.front() - mostCounted;
+    const int64_t most = zoneOffsets_.back() - fewest + static_cast<int64_t>(leaps_.size());
+    if (least < INT32_MIN || most > INT32_MAX)
+        return false;
+    range_ = {static_cast<int32_t>(least), static_cast<int32_t>(most)};
+    return true;
 }
 
 // The answer changes only at a listed change and, under the rules, at a
@@ -366,7 +364,8 @@ std::unique_ptr<RuleZone> RuleZone::fromFile(std::string_view bytes)
         if (zone->rules_->hasSummer)
             typeOffsets.push_back(zone->rules_->summerOffset);
     }
-    zone->findRange(std::move(typeOffsets));
+    if (!zone->findRange(std::move(typeOffsets)))
+        return nullptr;
     zone->listStampOffsets();
     return zone;
 }

@@ -27,9 +27,12 @@ public:
     void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override;
 
     // None for bytes that the C library would not read as such a file, and
-    // for the few whose reading there depends on more than the file (a
-    // rule line naming summer time without rules, a file without types)
-    // or that no stamp could show (offsets beyond about 8 years).
+    // for the few whose reading there depends on more than the file: a
+    // rule line naming summer time without rules (its reading changes the
+    // C library's zone for later calls), a rule month outside 1..12 (read
+    // past the end of the C library's month table), a file without types
+    // (no offset of the file to give), and offsets less leap-second counts
+    // that pass 32 bits (68 years).
     static std::unique_ptr<RuleZone> fromFile(std::string_view bytes);
     static std::unique_ptr<RuleZone> fromRules(const YearRules &rules);
 
@@ -46,8 +49,9 @@ private:
     LeapReading leapAt(int64_t stamp) const;
     bool inRules(int64_t stamp) const;
     void addOffsetsAt(int64_t stamp, OffsetSet &offsets) const;
-    // Keeps the offsets the zone has, and finds its range and its order.
-    void findRange(std::vector<int32_t> zoneOffsets);
+    // Keeps the offsets the zone has, and finds its range and its order;
+    // false when the range passes 32 bits.
+    bool findRange(std::vector<int32_t> zoneOffsets);
     // Lists the offsets of the stamps GetTime takes (below).
     void listStampOffsets();
 

@@ -271,6 +271,19 @@ std::vector<FileCase> fileCases()
         }
         t.footer = "\n\n";
     });
+    // Offsets and leap-second counts of decades, and a file of 4 MiB.
+    with("offsets of 34 years", [](Tzif &t) {
+        t.types = {{1 << 30, 0, 0}, {-(1 << 30), 1, 4}};
+        t.footer = "\n\n";
+    });
+    with("the most negative offset", [](Tzif &t) {
+        t.types = {{INT32_MIN, 0, 0}, {INT32_MAX, 1, 4}};
+        t.footer = "\n\n";
+    });
+    with("leap-second counts of 17 years", [](Tzif &t) {
+        t.leaps = {{78796800, 1 << 29}, {94694401, -(1 << 29)}, {126230402, 3}};
+    });
+    with("names of 4 MiB", [](Tzif &t) { t.names.resize(size_t{4} << 20, 'A'); });
     return cases;
 }
 
@@ -414,6 +427,33 @@ TEST_F(ZoneReader, AChildForkedWhileThreadsReadAZoneLeftToTheCLibraryReadsIt)
     for (std::thread &reader : readers)
         reader.join();
     EXPECT_EQ(answered, 20);
+}
+
+// Files whose reading by the C library depends on more than the file.
+TEST(ZoneFile, FilesTheCLibraryReadsByMoreThanTheFileAreRefused)
+{
+    std::vector<std::pair<const char *, Tzif>> cases;
+    const auto with = [&](const char *what, auto change) {
+        Tzif t = newYork();
+        change(t);
+        cases.emplace_back(what, t);
+    };
+    with("summer time without rules", [](Tzif &t) { t.footer = "\nEST5EDT\n"; });
+    with("rules stopping after a comma", [](Tzif &t) { t.footer = "\nEST5EDT,\n"; });
+    with("month 13", [](Tzif &t) { t.footer = "\nEST5EDT,M13.2.0,M11.1.0\n"; });
+    with("month 0", [](Tzif &t) { t.footer = "\nEST5EDT,M3.2.0,M0.1.0\n"; });
+    with("no types", [](Tzif &t) {
+        t.types.clear();
+        t.changes.clear();
+        t.changeTypes.clear();
+    });
+    with("offsets less leap seconds beyond 32 bits", [](Tzif &t) {
+        t.types = {{1 << 30, 0, 0}, {-18000, 1, 4}};
+        t.leaps = {{78796800, -(1 << 30)}};
+    });
+    for (const auto &[what, zone] : cases)
+        EXPECT_FALSE(mf::RuleZone::fromFile(bytesOf(zone))) << what;
+    EXPECT_TRUE(mf::RuleZone::fromFile(bytesOf(newYork())));
 }
 
 // A file of no types: the C library's localtime ends the process on it
