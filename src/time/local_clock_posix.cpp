@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -247,7 +248,7 @@ public:
     bool stillNamed(const Reading &reading) const override
     {
         const Source &source = static_cast<const FileReading &>(reading).source;
-        return (tz_ != nullptr) == source.tzSet && (!tz_ || source.tz == tz_);
+        return (tz_ != nullptr) == source.tzSet && (!tz_ || std::strcmp(source.tz.c_str(), tz_) == 0);
     }
 
     std::unique_ptr<const Reading> readNow() override
