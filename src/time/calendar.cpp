@@ -125,8 +125,9 @@ CivilTime fieldsOfSeconds(int64_t seconds)
 
 CivilTime localFieldsAt(const Zone &zone, int64_t stamp)
 {
-    CivilTime fields = fieldsOfSeconds(stamp + zone.offsetAt(stamp));
-    fields.second += zone.leapSecondsShownAt(stamp);
+    int32_t leapSecondsShown = 0;
+    CivilTime fields = fieldsOfSeconds(stamp + zone.offsetShowingAt(stamp, &leapSecondsShown));
+    fields.second += leapSecondsShown;
     return fields;
 }
 

@@ -204,6 +204,17 @@ int32_t RuleZone::leapSecondsShownAt(int64_t stamp) const
     return leaps_.empty() ? 0 : leapAt(stamp).shown;
 }
 
+int32_t RuleZone::offsetShowingAt(int64_t stamp, int32_t *leapSecondsShown) const
+{
+    if (leaps_.empty()) {
+        *leapSecondsShown = 0;
+        return zoneOffsetAt(stamp);
+    }
+    const LeapReading leap = leapAt(stamp);
+    *leapSecondsShown = leap.shown;
+    return zoneOffsetAt(stamp) - leap.total;
+}
+
 void RuleZone::addOffsetsAt(int64_t stamp, OffsetSet &offsets) const
 {
     const LeapReading leap = leaps_.empty() ? LeapReading{0, 0} : leapAt(stamp);

@@ -23,6 +23,7 @@ class RuleZone final : public Zone {
 public:
     int32_t offsetAt(int64_t stamp) const override;
     int32_t leapSecondsShownAt(int64_t stamp) const override;
+    int32_t offsetShowingAt(int64_t stamp, int32_t *leapSecondsShown) const override;
     std::optional<OffsetRange> offsetRange() const override { return range_; }
     void offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const override;
 
