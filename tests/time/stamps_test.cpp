@@ -1,6 +1,6 @@
 #include "c_library.h"
 #include "time_fields.h"
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "c_library.h"
-#include "time/clock_write.h"
+#include "time/clock/clock_write.h"
 #include "time_fields.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "time/zone_board.h"
+#include "time/zone/zone_board.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // database's leap-second zones.
 #include "c_library.h"
 #include "time_fields.h"
-#include "time/calendar.h"
-#include "time/zone_file.h"
-#include "time/zone_rules.h"
+#include "time/zone/calendar.h"
+#include "time/zone/zone_file.h"
+#include "time/zone/zone_rules.h"
 
 #include <gtest/gtest.h>
 

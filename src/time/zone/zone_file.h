@@ -4,8 +4,8 @@
 #ifndef MF_TIME_ZONE_FILE_H
 #define MF_TIME_ZONE_FILE_H
 
-#include "time/zone.h"
-#include "time/zone_rules.h"
+#include "time/zone/zone.h"
+#include "time/zone/zone_rules.h"
 
 #include <cstdint>
 #include <memory>

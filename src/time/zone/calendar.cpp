@@ -1,7 +1,7 @@
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
-#include "time/local_clock.h"
-#include "time/zone.h"
+#include "time/zone/local_clock.h"
+#include "time/zone/zone.h"
 
 
 namespace mf {

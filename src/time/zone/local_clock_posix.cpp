@@ -1,6 +1,6 @@
-#include "time/local_clock.h"
+#include "time/zone/local_clock.h"
 
-#include "time/zone_file.h"
+#include "time/zone/zone_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -10,7 +10,7 @@
 #ifndef MF_TIME_ZONE_BOARD_H
 #define MF_TIME_ZONE_BOARD_H
 
-#include "time/zone.h"
+#include "time/zone/zone.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "time/zone_file.h"
+#include "time/zone/zone_file.h"
 
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
 #include <algorithm>
 #include <cstdlib>

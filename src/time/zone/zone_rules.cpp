@@ -1,6 +1,6 @@
-#include "time/zone_rules.h"
+#include "time/zone/zone_rules.h"
 
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
 namespace mf {
 
