@@ -14,8 +14,8 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 // The zone is read as the C library reads it: TZ unset names
 // /etc/localtime, an empty TZ "Universal", a leading colon is dropped, and
@@ -26,16 +26,17 @@
 // second. A changed file that does not parse, perhaps half written, leaves
 // the present reading in force until it parses or a second has passed. A
 // POSIX TZ string whose meaning the C library takes from elsewhere (a
-// summer name without rules, with a posixrules file) goes to the C library
-// itself, whose readings then share a lock with its reloads.
+// summer name without rules, with a posixrules file; a rule month outside
+// 1..12) goes to the C library itself, whose readings then share a lock
+// with its reloads.
 namespace mf {
 
 namespace {
 
 // The C library's zone: tzset writes it, readings read it. A plain mutex,
-// since the C library serializes its readings anyway; a fork waits for it
-// (below), so that no reading or reload is under way in the parent when
-// the child is made, and the child finds both locks free.
+// since the C library serializes its readings anyway. A fork waits for it,
+// so that no reading or reload is under way in the parent when the child
+// is made, and the child finds both locks free.
 std::mutex g_cLibraryLock;
 
 const int g_cLibraryForkHook = pthread_atfork([] { g_cLibraryLock.lock(); },
