@@ -2,9 +2,11 @@
 // conversions cost beside the C library's own (mktime, localtime) on the
 // same inputs, over 1971-2037 and within one year, under New York's zone and
 // under the machine's own (on Windows: the zone of the system, which Wine
-// takes from the TZ it starts with). The conversions are meant to stay
-// within 3x of the C library (1.5x of msvcrt under Wine), and n threads
-// (n = min(8, cores)) to make at least 0.6 n times one thread's calls.
+// takes from the TZ it starts with). On Linux GetTime in New York is meant
+// to stay within 1.2x of localtime_r over 1971-2037 and 1.0x within one
+// year, the other conversions within 3x of the C library (all within 1.5x
+// of msvcrt under Wine), and n threads (n = min(8, cores)) to make at
+// least 0.9 n times one thread's calls.
 #include "MacroFunction.h"
 
 #include <benchmark/benchmark.h>
@@ -194,11 +196,17 @@ void spinThreaded(benchmark::State &state)
     }
 }
 
+double ratioGoal(const std::string &family)
+{
 #ifdef _WIN32
-constexpr double kRatioGoal = 1.5;
+    (void)family;
+    return 1.5;
 #else
-constexpr double kRatioGoal = 3.0;
+    if (family.rfind("GetTime/TZ=America/New_York/", 0) == 0)
+        return family.find("/1971-2037") != std::string::npos ? 1.2 : 1.0;
+    return 3.0;
 #endif
+}
 
 int threadsToScale() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
@@ -229,7 +237,7 @@ public:
             if (plain == ns_.end())
                 continue;
             std::printf("%-40s %8.1f ns, C library %8.1f ns, ratio %5.2fx (goal: at most %.1fx)\n",
-                        family.c_str(), ns, plain->second, ns / plain->second, kRatioGoal);
+                        family.c_str(), ns, plain->second, ns / plain->second, ratioGoal(family));
         }
         printScaling();
     }
@@ -249,7 +257,7 @@ private:
                         family, n, speedup, speedup / n, n,
                         std::string(family) == "Spin/threads"
                             ? " (what the machine gives now)"
-                            : " (goal: at least 0.6)");
+                            : " (goal: at least 0.9)");
         }
     }
 

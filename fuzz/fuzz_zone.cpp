@@ -4,9 +4,9 @@
 // 26 hours), and the first moment showing a stamp's fields at or before it
 // and showing them too.
 #include "fuzz_input.h"
-#include "time/calendar.h"
-#include "time/zone_file.h"
-#include "time/zone_rules.h"
+#include "time/zone/calendar.h"
+#include "time/zone/zone_file.h"
+#include "time/zone/zone_rules.h"
 
 #include <string_view>
 

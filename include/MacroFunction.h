@@ -312,11 +312,17 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * by the library itself: zone files with leap seconds too (right/UTC shows
  * stamp 78796800 as 1972-06-30 23:59:60), and a file the C library would
  * not read gives what a missing file gives (TZ read as a POSIX TZ string,
- * UTC for a path). A new TZ counts from the next call, a new /etc/localtime
- * or a new file at the path TZ names within a second. A zone file rewritten
- * in place leaves the zone as it was while the file does not parse, for at
- * most a second; after that it reads as a file the C library would not
- * read, until it parses.
+ * UTC for a path). So do the few files whose reading by the C library
+ * depends on more than the file: one whose closing rule line names summer
+ * time without rules or stops after a comma (the C library's answer then
+ * changes with the calls made before), one whose rule names a month
+ * outside 1..12 (read past the end of its month table), one without
+ * types, one whose offsets less its leap-second counts pass 32 bits
+ * (68 years), and one of 64 MiB or more. A new TZ counts from the next
+ * call, a new /etc/localtime or a new file at the path TZ names within a
+ * second. A zone file rewritten in place leaves the zone as it was while
+ * the file does not parse, for at most a second; after that it reads as a
+ * file the C library would not read, until it parses.
  * On Windows the zone is the system's, with the rules its zone data gives
  * each year (through the functions Vista brought where they exist,
  * GetTimeZoneInformation on XP); a year before its first dynamic daylight-saving entry takes
@@ -341,8 +347,9 @@ MF_EXPORT int32_t MF_CALL CRC(const uint8_t *buffer, int32_t length);
  * outside 1..12: those go to the C library, whose zone another thread's
  * tzset can change between two readings of one call). No time function
  * takes a lock or waits for another thread on the way (those zones of the
- * C library's excepted). Every pointer must point to a writable 32-bit
- * integer; none is tested for null.
+ * C library's excepted; a fork waits for another thread's reading of
+ * those zones to end, so that the child finds the C library free). Every
+ * pointer must point to a writable 32-bit integer; none is tested for null.
  * When memory runs out while the zone is read, no exception leaves these
  * calls: GetTime and GETSYSTIME leave the six fields as they were, MakeTime
  * gives 4294967295 and SETSYSTIME 0. */

@@ -1,6 +1,6 @@
 #include "c_library.h"
 #include "time_fields.h"
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +184,23 @@ TEST(Calendar, DaysAndDatesAgreeOnBothSidesOfTheSwitchToWideArithmetic)
             const mf::CivilDate date = mf::civilFromDays(days);
             EXPECT_EQ(mf::daysFromCivil(date.year, date.month, date.day), days);
         }
+    // Every day of the stamps' years, and days spread over the 32-bit
+    // range: each the day after the one before it.
+    const auto next = [](mf::CivilDate d) {
+        if (d.day < mf::daysInMonth(d.year, d.month))
+            return mf::CivilDate{d.year, d.month, d.day + 1};
+        return d.month < 12 ? mf::CivilDate{d.year, d.month + 1, 1} : mf::CivilDate{d.year + 1, 1, 1};
+    };
+    const auto expectDayAfter = [&](int64_t days) {
+        const mf::CivilDate before = mf::civilFromDays(days - 1), date = mf::civilFromDays(days);
+        const mf::CivilDate owed = next(before);
+        ASSERT_TRUE(date.year == owed.year && date.month == owed.month && date.day == owed.day) << days;
+        ASSERT_EQ(mf::daysFromCivil(date.year, date.month, date.day), days);
+    };
+    for (int64_t days = -800; days < 50500; ++days)
+        expectDayAfter(days);
+    for (int64_t days = -(int64_t{1} << 28) + 1; days < (int64_t{1} << 28); days += 9973)
+        expectDayAfter(days);
     for (int64_t edge : {int64_t{1} << 35, -(int64_t{1} << 35)})
         for (int64_t step : {-86401, -86400, -1, 0, 1, 86399, 86400})
             EXPECT_EQ(mf::daysOfSeconds(edge + step), mf::floorDivide(edge + step, 86400))

@@ -1,6 +1,6 @@
 #include "c_library.h"
 #include "system_clock_cases.h"
-#include "time/clock_write.h"
+#include "time/clock/clock_write.h"
 #include "time_fields.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "system_clock_cases.h"
-#include "time/clock_write_win.h"
+#include "time/clock/clock_write_win.h"
 #include "time_fields.h"
 
 #include <gtest/gtest.h>

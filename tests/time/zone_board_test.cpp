@@ -1,6 +1,11 @@
-#include "time/zone_board.h"
+#include "time/zone/zone_board.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -34,9 +39,21 @@ private:
 // Readings numbered in the order they are made, counted while they live.
 std::atomic<int> g_live{0};
 
+// The reading whose deletion waits, once, until let go (0: none).
+std::atomic<int> g_waitingDeletion{0};
+std::promise<void> g_inDeletion, g_letDeletionGo;
+
 struct Numbered final : Reading {
     explicit Numbered(int n) : Reading(std::make_shared<FixedZone>(n)), number(n) { ++g_live; }
-    ~Numbered() override { --g_live; }
+    ~Numbered() override
+    {
+        int waiting = number;
+        if (g_waitingDeletion.compare_exchange_strong(waiting, 0)) {
+            g_inDeletion.set_value();
+            g_letDeletionGo.get_future().wait();
+        }
+        --g_live;
+    }
     int number;
 };
 
@@ -120,6 +137,39 @@ TEST(ZoneBoard, NoCallWaitsForTheOneThatLooks)
     source.letGo.set_value();
     EXPECT_EQ(looking.get(), 3);
 }
+
+#ifndef _WIN32
+// A fork while another thread deletes replaced readings: the child's own
+// looks delete only what the parent had not.
+TEST(ZoneBoard, AChildForkedWhileReplacedReadingsAreDeletedDeletesTheRestOnce)
+{
+    ZoneBoard board;
+    Counting source;
+    {
+        const ZoneReading first = board.read(source, 0);
+        const ZoneReading second = board.read(source, 1000);
+        board.read(source, 2000); // the third: the first two replaced, held
+        ASSERT_EQ(g_live.load(), 3);
+    }
+    g_waitingDeletion = 2;
+    auto deleting = std::async(std::launch::async, [&] { board.read(source, 3000); });
+    g_inDeletion.get_future().wait();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        board.resetAfterFork();
+        board.read(source, 4000);
+        board.read(source, 5000);
+        _exit(g_live.load() == 2 ? 0 : 1); // the reading being deleted, the present one
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    g_letDeletionGo.set_value();
+    deleting.get();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(g_live.load(), 1);
+}
+#endif
 
 // Many threads take readings while the reading is replaced at nearly every
 // call: each answers from a whole reading, and none is left over.

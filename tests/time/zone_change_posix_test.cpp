@@ -1,7 +1,7 @@
 #include "c_library.h"
 #include "time_fields.h"
-#include "time/zone_file.h"
-#include "time/zone_rules.h"
+#include "time/zone/zone_file.h"
+#include "time/zone/zone_rules.h"
 
 #include <gtest/gtest.h>
 

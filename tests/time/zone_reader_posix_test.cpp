@@ -3,14 +3,16 @@
 // database's leap-second zones.
 #include "c_library.h"
 #include "time_fields.h"
-#include "time/calendar.h"
-#include "time/zone_file.h"
-#include "time/zone_rules.h"
+#include "time/zone/calendar.h"
+#include "time/zone/zone_file.h"
+#include "time/zone/zone_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -269,6 +271,19 @@ std::vector<FileCase> fileCases()
         }
         t.footer = "\n\n";
     });
+    // Offsets and leap-second counts of decades, and a file of 4 MiB.
+    with("offsets of 34 years", [](Tzif &t) {
+        t.types = {{1 << 30, 0, 0}, {-(1 << 30), 1, 4}};
+        t.footer = "\n\n";
+    });
+    with("the most negative offset", [](Tzif &t) {
+        t.types = {{INT32_MIN, 0, 0}, {INT32_MAX, 1, 4}};
+        t.footer = "\n\n";
+    });
+    with("leap-second counts of 17 years", [](Tzif &t) {
+        t.leaps = {{78796800, 1 << 29}, {94694401, -(1 << 29)}, {126230402, 3}};
+    });
+    with("names of 4 MiB", [](Tzif &t) { t.names.resize(size_t{4} << 20, 'A'); });
     return cases;
 }
 
@@ -305,6 +320,9 @@ TEST_F(ZoneReader, PosixTzStringsReadAsTheCLibraryReadsThem)
         "AAA3BBB,M 3.2.0,M11.1.0", // blanks before a number
         "AAA3BBB,M3.-2.0,M11.1.0", "AAA3BBB,M3.2.0/99999,M11.1.0/4",
         "AAA3BBB,M3.2.0,M11.1.0,garbage", "<+0330>-3:30<+0430>,J79/24,J263/24",
+        // Summer time over New Year 1970: the C library gives 1969 the
+        // dates of 1970.
+        "EST5EDT,0/0,J365/25", "XXX3YYY,0/0,365/25", "AAA-3BBB,M1.1.4/0,M12.5.3/26",
     };
     for (const char *tz : strings) {
         SCOPED_TRACE(tz);
@@ -347,6 +365,95 @@ TEST_F(ZoneReader, SummerWithoutRulesReadsAsTheCLibraryDoesWithoutARuleFile)
         for (size_t i = 0; i < stamps.size(); ++i)
             ASSERT_EQ(getTime(static_cast<uint32_t>(stamps[i])), c[i]) << stamps[i];
     }
+}
+
+// The zones the C library reads itself: a summer name without rules beside
+// a rule file, and a month outside 1..12 that a rule given up on leaves.
+// MakeTime still gives the first stamp showing the fields.
+constexpr const char *kLeftToTheCLibrary[] = {"AAA3BBB,M14.1.0,M10.1.0", "EST5EDT,M0.1.0,M11.1.0",
+                                              "AAA5BBB", "AAA-1BBB-3"};
+
+TEST_F(ZoneReader, ZonesLeftToTheCLibraryJoinAtTheFirstStampShowingTheFields)
+{
+    write("posixrules", bytesOf(newYork()));
+    setenv("TZDIR", dir_.c_str(), 1);
+    for (const char *tz : kLeftToTheCLibrary) {
+        SCOPED_TRACE(tz);
+        ASSERT_FALSE(mf::parsePosixRules(tz));
+        useZone(tz);
+        std::vector<int64_t> around{978310800, 978314400}; // 2000-12-31 23:00 twice
+        for (int64_t year = 1970; year < 2106; year += 5)
+            around.push_back((year - 1970) * 365 * kDay + (year - 1969) / 4 * kDay);
+        expectReadingsAsTheCLibrary(stampsAround(around, 15), tz);
+    }
+    useZone(kLeftToTheCLibrary[0]);
+    ASSERT_EQ(getTime(978310800), getTime(978314400));
+    EXPECT_EQ(MakeTime(2000, 12, 31, 23, 0, 0), 978310800u);
+}
+
+// A child forked while other threads read such a zone reads it too: no
+// lock stays held by a thread the child does not have.
+TEST_F(ZoneReader, AChildForkedWhileThreadsReadAZoneLeftToTheCLibraryReadsIt)
+{
+    useZone(kLeftToTheCLibrary[0]);
+    const Fields owed = getTime(978310800);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (uint32_t i = 0; i < 3; ++i)
+        readers.emplace_back([&stop, i] {
+            for (uint32_t stamp = i; !stop.load(); stamp += 7919)
+                getTime(stamp);
+        });
+    int answered = 0;
+    for (int child = 0; child < 20; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(getTime(978310800) == owed && MakeTime(2000, 12, 31, 23, 0, 0) == 978310800u ? 0 : 1);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "child " << child << " still waiting after 30 s";
+            break;
+        }
+        answered += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    stop = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(answered, 20);
+}
+
+// Files whose reading by the C library depends on more than the file.
+TEST(ZoneFile, FilesTheCLibraryReadsByMoreThanTheFileAreRefused)
+{
+    std::vector<std::pair<const char *, Tzif>> cases;
+    const auto with = [&](const char *what, auto change) {
+        Tzif t = newYork();
+        change(t);
+        cases.emplace_back(what, t);
+    };
+    with("summer time without rules", [](Tzif &t) { t.footer = "\nEST5EDT\n"; });
+    with("rules stopping after a comma", [](Tzif &t) { t.footer = "\nEST5EDT,\n"; });
+    with("month 13", [](Tzif &t) { t.footer = "\nEST5EDT,M13.2.0,M11.1.0\n"; });
+    with("month 0", [](Tzif &t) { t.footer = "\nEST5EDT,M3.2.0,M0.1.0\n"; });
+    with("no types", [](Tzif &t) {
+        t.types.clear();
+        t.changes.clear();
+        t.changeTypes.clear();
+    });
+    with("offsets less leap seconds beyond 32 bits", [](Tzif &t) {
+        t.types = {{1 << 30, 0, 0}, {-18000, 1, 4}};
+        t.leaps = {{78796800, -(1 << 30)}};
+    });
+    for (const auto &[what, zone] : cases)
+        EXPECT_FALSE(mf::RuleZone::fromFile(bytesOf(zone))) << what;
+    EXPECT_TRUE(mf::RuleZone::fromFile(bytesOf(newYork())));
 }
 
 // A file of no types: the C library's localtime ends the process on it

@@ -1,4 +1,4 @@
-#include "time/local_clock_win.h"
+#include "time/zone/local_clock_win.h"
 
 #include <gtest/gtest.h>
 

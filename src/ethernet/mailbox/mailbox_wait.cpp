@@ -1,5 +1,5 @@
 #include "ethernet/mailbox/mailbox_record.h"
-#include "time/sleep.h"
+#include "time/sleep/sleep.h"
 
 namespace mf::mailbox {
 

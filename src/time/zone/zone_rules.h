@@ -41,6 +41,12 @@ SummerSpan summerSpanIn(const YearRules &rules, int64_t year);
 // changes taken from the given year.
 int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds);
 
+// The offset POSIX rules put in force at a UTC second as the C library
+// applies them: the changes of that second's year, where a year before
+// 1970 has its dates counted from 1970-01-01 (its month lengths and
+// weekdays its own). Only joins of local fields near stamp 0 meet it.
+int32_t offsetUnderPosixRules(const YearRules &rules, int64_t utcSeconds);
+
 // The year (astronomical) of a second counted as if UTC.
 int64_t yearOfSeconds(int64_t seconds);
 
@@ -50,9 +56,11 @@ int64_t yearOfSeconds(int64_t seconds);
 // refuses is UTC). None where the C library's reading comes from elsewhere:
 // a summer name without rules, which takes the rules of the posixrules
 // file when ruleFile says there is one it reads (else the United States'
-// dates), and a month outside 1..12 left behind by a rule it gave up on.
+// dates), and a month outside 1..12 left behind by a rule it gave up on;
+// read then holds the offsets all the same.
 enum class RuleFile { Read, Absent };
-std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read);
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile = RuleFile::Read,
+                                         YearRules *read = nullptr);
 
 } // namespace mf
 

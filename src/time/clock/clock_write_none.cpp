@@ -1,4 +1,4 @@
-#include "time/clock_write.h"
+#include "time/clock/clock_write.h"
 
 namespace mf {
 

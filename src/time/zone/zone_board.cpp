@@ -1,6 +1,5 @@
-#include "time/zone_board.h"
+#include "time/zone/zone_board.h"
 
-#include <algorithm>
 #include <new>
 
 namespace mf {
@@ -72,8 +71,11 @@ void ZoneReading::release()
 ZoneBoard::~ZoneBoard()
 {
     delete present_.load();
-    for (const Reading *reading : retired_)
+    for (const Reading *reading = retired_.load(); reading;) {
+        const Reading *next = reading->nextRetired_.load();
         delete reading;
+        reading = next;
+    }
     for (SlotBlock *block = first_.next.load(); block;) {
         SlotBlock *next = block->next.load();
         delete block;
@@ -98,6 +100,8 @@ ZoneReading ZoneBoard::read(ReadingSource &source, uint32_t nowMs)
     return hold();
 }
 
+// The list of replaced readings stands as it was: at every instant it
+// names only readings not yet deleted (reclaim).
 void ZoneBoard::resetAfterFork()
 {
     looking_.store(false);
@@ -109,16 +113,24 @@ void ZoneBoard::resetAfterFork()
 // Hazard pointers: the slot names the reading before the reading is
 // checked to be still the present one, and a replaced reading is deleted
 // only when no slot names it, so a reading checked here outlives its use.
+// That rests on four accesses being sequentially consistent: here the
+// slot's store (its claim, or a store naming another reading) before the
+// re-load of present_, and in publish() and reclaim() the exchange of
+// present_ before the load of each slot. Each side stores and then loads
+// what the other stores; with acquire and release alone both loads may
+// miss the other side's store, so that a call would use a reading that
+// reclaim() found in no slot and deleted. In one total order, at least one
+// of the two sees the other.
 ZoneReading ZoneBoard::hold()
 {
     const Reading *reading = present_.load(std::memory_order_acquire);
     HazardSlot *slot = claimSlot(reading ? reading : kClaimed);
     for (;;) {
-        const Reading *again = present_.load();
+        const Reading *again = present_.load(std::memory_order_seq_cst);
         if (again == reading)
             break;
         reading = again;
-        slot->store(reading ? reading : kClaimed);
+        slot->store(reading ? reading : kClaimed, std::memory_order_seq_cst);
     }
     if (!reading) {
         slot->store(nullptr, std::memory_order_release);
@@ -127,8 +139,10 @@ ZoneReading ZoneBoard::hold()
     return ZoneReading(reading, slot);
 }
 
-// The slot is claimed and named in one step. Its acquire: whoever later
-// sees this slot taken over has seen the last holder's use of its reading.
+// The slot is claimed and named in one step, a sequentially consistent
+// store for hold(); as a read it also acquires the last holder's release,
+// so that whoever later finds this slot taken over has seen that holder's
+// use of its reading.
 HazardSlot *ZoneBoard::claimSlot(const Reading *named)
 {
     const unsigned start = threadHint();
@@ -180,31 +194,39 @@ void ZoneBoard::lookAs(ReadingSource &source, bool named, ZoneReading present, u
     lookedAt_.store(nowMs, std::memory_order_relaxed);
 }
 
+// Nothing to allocate: the replaced reading is linked through itself.
 void ZoneBoard::publish(std::unique_ptr<const Reading> reading)
 {
-    retired_.reserve(retired_.size() + 1);
-    if (const Reading *old = present_.exchange(reading.release()))
-        retired_.push_back(old);
+    if (const Reading *old = present_.exchange(reading.release(), std::memory_order_seq_cst)) {
+        old->nextRetired_.store(retired_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        retired_.store(old, std::memory_order_release);
+    }
 }
 
 bool ZoneBoard::heldAnywhere(const Reading *reading)
 {
     for (SlotBlock *block = &first_; block; block = block->next.load(std::memory_order_acquire))
         for (const Slot &slot : block->slots)
-            if (slot.held.load() == reading)
+            if (slot.held.load(std::memory_order_seq_cst) == reading)
                 return true;
     return false;
 }
 
+// A reading leaves the list, visibly to a fork made by another thread,
+// before it is deleted: a child finds in the list only readings that
+// still stand.
 void ZoneBoard::reclaim()
 {
-    const auto freed = std::remove_if(retired_.begin(), retired_.end(), [this](const Reading *r) {
-        if (heldAnywhere(r))
-            return false;
-        delete r;
-        return true;
-    });
-    retired_.erase(freed, retired_.end());
+    std::atomic<const Reading *> *link = &retired_;
+    while (const Reading *reading = link->load(std::memory_order_relaxed)) {
+        if (heldAnywhere(reading)) {
+            link = &reading->nextRetired_;
+            continue;
+        }
+        link->store(reading->nextRetired_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        delete reading;
+    }
 }
 
 } // namespace mf

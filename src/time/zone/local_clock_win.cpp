@@ -1,7 +1,7 @@
-#include "time/local_clock_win.h"
+#include "time/zone/local_clock_win.h"
 
-#include "time/calendar.h"
-#include "time/zone_rules.h"
+#include "time/zone/calendar.h"
+#include "time/zone/zone_rules.h"
 
 #include <windows.h>
 

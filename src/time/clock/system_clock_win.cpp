@@ -1,6 +1,6 @@
-#include "time/system_clock.h"
+#include "time/clock/system_clock.h"
 
-#include "time/clock_write_win.h"
+#include "time/clock/clock_write_win.h"
 
 // The operating system takes local fields as they are and judges them
 // itself (range, calendar, its own zone): nothing is checked here.

@@ -1,8 +1,8 @@
-#include "time/system_clock.h"
+#include "time/clock/system_clock.h"
 
-#include "time/calendar.h"
-#include "time/clock_write.h"
-#include "time/local_clock.h"
+#include "time/zone/calendar.h"
+#include "time/clock/clock_write.h"
+#include "time/zone/local_clock.h"
 
 // There is no call that takes local fields: the fields that a local-time
 // setter refuses are refused here, before the operating system is asked,

@@ -1,5 +1,5 @@
 #include "MacroFunction.h"
-#include "time/sleep.h"
+#include "time/sleep/sleep.h"
 
 extern "C" {
 

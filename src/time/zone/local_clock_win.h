@@ -3,7 +3,7 @@
 #ifndef MF_TIME_LOCAL_CLOCK_WIN_H
 #define MF_TIME_LOCAL_CLOCK_WIN_H
 
-#include "time/local_clock.h"
+#include "time/zone/local_clock.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "time/clock_write_win.h"
+#include "time/clock/clock_write_win.h"
 
 namespace mf {
 

@@ -1,19 +1,21 @@
-#include "time/local_clock.h"
+#include "time/zone/local_clock.h"
 
-#include "time/zone_file.h"
+#include "time/zone/zone_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
+#include <vector>
 
 // The zone is read as the C library reads it: TZ unset names
 // /etc/localtime, an empty TZ "Universal", a leading colon is dropped, and
@@ -24,26 +26,51 @@
 // second. A changed file that does not parse, perhaps half written, leaves
 // the present reading in force until it parses or a second has passed. A
 // POSIX TZ string whose meaning the C library takes from elsewhere (a
-// summer name without rules, with a posixrules file) goes to the C library
-// itself, whose readings then share a lock with its reloads.
+// summer name without rules, with a posixrules file; a rule month outside
+// 1..12) goes to the C library itself, whose readings then share a lock
+// with its reloads.
 namespace mf {
 
 namespace {
 
-std::shared_mutex g_cLibraryLock; // the C library's zone: tzset writes, readings read
+// The C library's zone: tzset writes it, readings read it. A plain mutex,
+// since the C library serializes its readings anyway. A fork waits for it,
+// so that no reading or reload is under way in the parent when the child
+// is made, and the child finds both locks free.
+std::mutex g_cLibraryLock;
 
+const int g_cLibraryForkHook = pthread_atfork([] { g_cLibraryLock.lock(); },
+                                              [] { g_cLibraryLock.unlock(); },
+                                              [] { g_cLibraryLock.unlock(); });
+
+// The C library's reading, with every offset it can give (those of TZ and
+// of the rule file it takes the dates from), so that a join of local
+// fields tries each one.
 class CLibraryZone final : public Zone {
 public:
+    explicit CLibraryZone(std::vector<int32_t> offsets) : offsets_(std::move(offsets))
+    {
+        const auto [least, most] = std::minmax_element(offsets_.begin(), offsets_.end());
+        range_ = {*least, *most};
+    }
     int32_t offsetAt(int64_t utcSeconds) const override
     {
-        const std::shared_lock<std::shared_mutex> hold(g_cLibraryLock);
+        const std::lock_guard<std::mutex> hold(g_cLibraryLock);
         const time_t t = static_cast<time_t>(utcSeconds);
         tm local{};
         localtime_r(&t, &local);
         return static_cast<int32_t>(local.tm_gmtoff);
     }
-    std::optional<OffsetRange> offsetRange() const override { return std::nullopt; }
-    void offsetsWithin(int64_t, int64_t, OffsetSet &) const override {}
+    std::optional<OffsetRange> offsetRange() const override { return range_; }
+    void offsetsWithin(int64_t, int64_t, OffsetSet &offsets) const override
+    {
+        for (int32_t offset : offsets_)
+            offsets.add(offset);
+    }
+
+private:
+    std::vector<int32_t> offsets_;
+    OffsetRange range_{};
 };
 
 // What names a reading: TZ as it was, and the file it read then.
@@ -74,6 +101,10 @@ std::string pathOf(const char *tz)
     return name;
 }
 
+// Beyond any zone the database has by four orders of magnitude; a larger
+// file reads as one the reader refuses.
+constexpr off_t kLargestFile = off_t{1} << 26;
+
 // The bytes of the regular file at path; none when there is no such file
 // to open. A file that opens but cannot be read whole, or is too large for
 // a zone, comes back empty, which no reader accepts.
@@ -88,7 +119,7 @@ std::optional<std::string> readFile(const std::string &path, struct stat *file)
         return std::nullopt;
     }
     std::string bytes;
-    bool ok = file->st_size < (1 << 22);
+    bool ok = file->st_size < kLargestFile;
     if (ok) {
         bytes.resize(static_cast<size_t>(file->st_size));
         size_t done = 0;
@@ -104,13 +135,13 @@ std::optional<std::string> readFile(const std::string &path, struct stat *file)
     return ok ? bytes : std::string();
 }
 
-std::shared_ptr<const Zone> cLibraryZone()
+std::shared_ptr<const Zone> cLibraryZone(std::vector<int32_t> offsets)
 {
     {
-        const std::unique_lock<std::shared_mutex> hold(g_cLibraryLock);
+        const std::lock_guard<std::mutex> hold(g_cLibraryLock);
         tzset();
     }
-    return std::make_shared<const CLibraryZone>();
+    return std::make_shared<const CLibraryZone>(std::move(offsets));
 }
 
 // TZ as a POSIX TZ string: without the colon that may lead it.
@@ -124,11 +155,11 @@ std::string_view posixText(const Source &source)
 // the C library then reads itself: only a file this reader accepts is left
 // to it, and without one the rules are the United States' dates, as the C
 // library has them without that file.
-bool ruleFileAccepted()
+std::unique_ptr<RuleZone> acceptedRuleFile()
 {
     struct stat file {};
     const std::optional<std::string> bytes = readFile(pathOf("posixrules"), &file);
-    return bytes && RuleZone::fromFile(*bytes);
+    return bytes ? RuleZone::fromFile(*bytes) : nullptr;
 }
 
 // None for a file that TZ names and the reader refuses: the caller decides
@@ -145,13 +176,21 @@ std::shared_ptr<const Zone> load(const char *tz, Source *source)
             return zone;
         return nullptr;
     }
-    std::optional<YearRules> rules = tz ? parsePosixRules(posixText(*source)) : YearRules{};
+    YearRules read;
+    std::optional<YearRules> rules = tz ? parsePosixRules(posixText(*source), RuleFile::Read, &read)
+                                        : YearRules{};
+    std::vector<int32_t> offsets{read.standardOffset, read.summerOffset};
     if (!rules) {
-        if (ruleFileAccepted())
-            return cLibraryZone();
+        if (const auto ruleFile = acceptedRuleFile()) {
+            OffsetSet fileOffsets;
+            ruleFile->offsetsWithin(INT64_MIN, INT64_MAX, fileOffsets);
+            for (size_t i = 0; i < fileOffsets.size(); ++i)
+                offsets.push_back(fileOffsets[i]);
+            return cLibraryZone(std::move(offsets));
+        }
         rules = parsePosixRules(posixText(*source), RuleFile::Absent);
     }
-    return rules ? RuleZone::fromRules(*rules) : cLibraryZone();
+    return rules ? RuleZone::fromRules(*rules) : cLibraryZone(std::move(offsets));
 }
 
 // A file this reader refuses is never left to the C library, which ends
@@ -210,7 +249,7 @@ public:
     bool stillNamed(const Reading &reading) const override
     {
         const Source &source = static_cast<const FileReading &>(reading).source;
-        return (tz_ != nullptr) == source.tzSet && (!tz_ || source.tz == tz_);
+        return (tz_ != nullptr) == source.tzSet && (!tz_ || std::strcmp(source.tz.c_str(), tz_) == 0);
     }
 
     std::unique_ptr<const Reading> readNow() override

@@ -1,7 +1,7 @@
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
-#include "time/local_clock.h"
-#include "time/zone.h"
+#include "time/zone/local_clock.h"
+#include "time/zone/zone.h"
 
 
 namespace mf {
@@ -54,6 +54,33 @@ CivilDate civilFromDaysIn(Int days)
     return {int64_t{yearOfEra} + int64_t{era} * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
+// Within the narrow range a date comes from a few multiplications: the
+// day count is shifted by whole 400-year cycles to stay positive, then
+// centuries, years of the century and days of the year (from 1 March)
+// each follow from one multiplication and shift, as Neri and Schneider
+// showed (Euclidean affine functions, 2021).
+constexpr uint32_t kShiftCycles = 1838;
+constexpr uint32_t kShiftDays = static_cast<uint32_t>(kDaysFrom0000To1970 + kDaysPerEra * kShiftCycles);
+static_assert(kShiftDays > kNarrowDays && 4 * (uint64_t{kShiftDays} + kNarrowDays) + 3 < (uint64_t{1} << 32));
+
+CivilDate civilFromNarrowDays(int32_t days)
+{
+    const uint32_t n = static_cast<uint32_t>(days) + kShiftDays;
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / static_cast<uint32_t>(kDaysPerEra);
+    const uint32_t dayOfCentury = n1 % static_cast<uint32_t>(kDaysPerEra) / 4;
+    const uint64_t p2 = uint64_t{2939745} * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4;
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t month = n3 >> 16;
+    const uint32_t day = (n3 & 0xFFFF) / 2141 + 1;
+    const bool january = dayOfYear >= 306; // or February
+    const auto year = static_cast<int32_t>(100 * century + yearOfCentury) - static_cast<int32_t>(400 * kShiftCycles);
+    return {int64_t{year} + (january ? 1 : 0), static_cast<int32_t>(january ? month - 12 : month),
+            static_cast<int32_t>(day)};
+}
+
 } // namespace
 
 int64_t floorDivide(int64_t a, int64_t b) { return floorDivideIn<int64_t>(a, b); }
@@ -84,7 +111,7 @@ int64_t daysFromCivil(int64_t y, int32_t month, int32_t day)
 CivilDate civilFromDays(int64_t days)
 {
     if (days > -kNarrowDays && days < kNarrowDays)
-        return civilFromDaysIn<int32_t>(static_cast<int32_t>(days));
+        return civilFromNarrowDays(static_cast<int32_t>(days));
     return civilFromDaysIn<int64_t>(days);
 }
 
@@ -98,8 +125,9 @@ CivilTime fieldsOfSeconds(int64_t seconds)
 
 CivilTime localFieldsAt(const Zone &zone, int64_t stamp)
 {
-    CivilTime fields = fieldsOfSeconds(stamp + zone.offsetAt(stamp));
-    fields.second += zone.leapSecondsShownAt(stamp);
+    int32_t leapSecondsShown = 0;
+    CivilTime fields = fieldsOfSeconds(stamp + zone.offsetShowingAt(stamp, &leapSecondsShown));
+    fields.second += leapSecondsShown;
     return fields;
 }
 

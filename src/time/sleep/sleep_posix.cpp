@@ -1,4 +1,4 @@
-#include "time/sleep.h"
+#include "time/sleep/sleep.h"
 
 #include <cerrno>
 #include <ctime>

@@ -10,12 +10,11 @@
 #ifndef MF_TIME_ZONE_BOARD_H
 #define MF_TIME_ZONE_BOARD_H
 
-#include "time/zone.h"
+#include "time/zone/zone.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace mf {
 
@@ -28,7 +27,10 @@ public:
     const Zone &zone() const { return *zone_; }
 
 private:
+    friend class ZoneBoard;
     std::shared_ptr<const Zone> zone_;
+    // The next in the board's list of replaced readings.
+    mutable std::atomic<const Reading *> nextRetired_{nullptr};
 };
 
 using HazardSlot = std::atomic<const Reading *>;
@@ -119,7 +121,9 @@ private:
     std::atomic<uint32_t> lookedAt_{0};
     std::atomic<uint32_t> lookEvery_{0};
     SlotBlock first_;
-    std::vector<const Reading *> retired_; // touched by the caller that looks
+    // Replaced readings, linked through nextRetired_: touched by the caller
+    // that looks.
+    std::atomic<const Reading *> retired_{nullptr};
 };
 
 // A number that differs between threads running at once, best by one from

@@ -1,4 +1,4 @@
-#include "time/present.h"
+#include "time/clock/present.h"
 
 #include <ctime>
 

@@ -1,4 +1,6 @@
-#include "time/zone_file.h"
+#include "time/zone/zone_file.h"
+
+#include "time/zone/calendar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,10 +9,6 @@
 namespace mf {
 
 namespace {
-
-// Offsets and leap-second counts beyond this are refused: no stamp could
-// show a date under them that a 32-bit offset holds.
-constexpr int64_t kLargestOffset = int64_t{1} << 28;
 
 // Big-endian fields of a TZif file, read with bounds checks.
 class Bytes {
@@ -116,7 +114,7 @@ std::optional<std::vector<Type>> readTypes(Bytes &in, const Header &h)
         type.offset = static_cast<int32_t>(in.word());
         const uint8_t summer = in.byte();
         const uint8_t name = in.byte();
-        if (summer > 1 || name > h.chars || std::abs(int64_t{type.offset}) > kLargestOffset)
+        if (summer > 1 || name > h.chars)
             return std::nullopt;
         type.summer = summer == 1;
     }
@@ -129,8 +127,6 @@ std::optional<std::vector<RuleZone::Leap>> readLeaps(Bytes &in, const Header &h,
     for (RuleZone::Leap &leap : leaps) {
         leap.at = in.time(width);
         leap.total = static_cast<int32_t>(in.word());
-        if (std::abs(int64_t{leap.total}) > kLargestOffset)
-            return std::nullopt;
     }
     return leaps;
 }
@@ -155,10 +151,16 @@ bool RuleZone::inRules(int64_t stamp) const
 
 int32_t RuleZone::zoneOffsetAt(int64_t stamp) const
 {
+    if (!firstCutAfterSpanStart_.empty() && static_cast<uint64_t>(stamp) < (uint64_t{1} << 32)) {
+        const size_t span = static_cast<size_t>(stamp >> kSpanShift);
+        const auto after = std::upper_bound(cuts_.begin() + firstCutAfterSpanStart_[span],
+                                            cuts_.begin() + firstCutAfterSpanStart_[span + 1], stamp);
+        return offsetFromCut_[static_cast<size_t>(after - cuts_.begin()) - 1];
+    }
     if (changes_.empty() || stamp < changes_.front())
         return offsetBefore_;
     if (stamp >= changes_.back())
-        return rules_ ? offsetUnder(*rules_, yearOfSeconds(stamp), stamp) : offsetAfter_.back();
+        return rules_ ? offsetUnderPosixRules(*rules_, stamp) : offsetAfter_.back();
     const auto next = std::upper_bound(changes_.begin(), changes_.end(), stamp);
     return offsetAfter_[static_cast<size_t>(next - changes_.begin()) - 1];
 }
@@ -202,6 +204,17 @@ int32_t RuleZone::leapSecondsShownAt(int64_t stamp) const
     return leaps_.empty() ? 0 : leapAt(stamp).shown;
 }
 
+int32_t RuleZone::offsetShowingAt(int64_t stamp, int32_t *leapSecondsShown) const
+{
+    if (leaps_.empty()) {
+        *leapSecondsShown = 0;
+        return zoneOffsetAt(stamp);
+    }
+    const LeapReading leap = leapAt(stamp);
+    *leapSecondsShown = leap.shown;
+    return zoneOffsetAt(stamp) - leap.total;
+}
+
 void RuleZone::addOffsetsAt(int64_t stamp, OffsetSet &offsets) const
 {
     const LeapReading leap = leaps_.empty() ? LeapReading{0, 0} : leapAt(stamp);
@@ -234,7 +247,7 @@ void RuleZone::offsetsWithin(int64_t from, int64_t to, OffsetSet &offsets) const
             addOffsetsAt(leap.at, offsets);
 }
 
-void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
+bool RuleZone::findRange(std::vector<int32_t> zoneOffsets)
 {
     std::sort(zoneOffsets.begin(), zoneOffsets.end());
     zoneOffsets.erase(std::unique(zoneOffsets.begin(), zoneOffsets.end()), zoneOffsets.end());
@@ -242,14 +255,53 @@ void RuleZone::findRange(std::vector<int32_t> zoneOffsets)
     changesSorted_ = std::is_sorted(changes_.begin(), changes_.end());
     leapsSorted_ = std::is_sorted(leaps_.begin(), leaps_.end(),
                                   [](const Leap &a, const Leap &b) { return a.at < b.at; });
-    int32_t fewest = 0, mostCounted = 0;
+    int64_t fewest = 0, mostCounted = 0;
     for (const Leap &leap : leaps_) {
-        fewest = std::min(fewest, leap.total);
-        mostCounted = std::max(mostCounted, leap.total);
+        fewest = std::min<int64_t>(fewest, leap.total);
+        mostCounted = std::max<int64_t>(mostCounted, leap.total);
     }
     // A run of leap seconds shows at most one second past 59 per leap.
-    range_ = {zoneOffsets_.front() - mostCounted,
-              zoneOffsets_.back() - fewest + static_cast<int32_t>(leaps_.size())};
+    const int64_t least = zoneOffsets_.front() - mostCounted;
+    const int64_t most = zoneOffsets_.back() - fewest + static_cast<int64_t>(leaps_.size());
+    if (least < INT32_MIN || most > INT32_MAX)
+        return false;
+    range_ = {static_cast<int32_t>(least), static_cast<int32_t>(most)};
+    return true;
+}
+
+// The answer changes only at a listed change and, under the rules, at a
+// change of theirs or a new year: at those it is asked once and listed.
+void RuleZone::listStampOffsets()
+{
+    constexpr int64_t kEnd = int64_t{1} << 32;
+    if (!changesSorted_)
+        return;
+    std::vector<int64_t> cuts{0};
+    for (int64_t change : changes_)
+        if (change > 0 && change < kEnd)
+            cuts.push_back(change);
+    if (rules_ && !changes_.empty() && changes_.back() < kEnd) {
+        const int64_t from = std::max<int64_t>(changes_.back(), 0);
+        for (int64_t year = yearOfSeconds(from); year <= yearOfSeconds(kEnd); ++year) {
+            const SummerSpan span = summerSpanIn(*rules_, year);
+            for (int64_t cut : {daysFromCivil(year, 1, 1) * kSecondsPerDay, span.start, span.end})
+                if (cut > from && cut < kEnd)
+                    cuts.push_back(cut);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<int32_t> offsets;
+    for (int64_t cut : cuts)
+        offsets.push_back(zoneOffsetAt(cut));
+    std::vector<uint32_t> firstAfter(kSpans + 1);
+    for (size_t span = 0; span <= kSpans; ++span)
+        firstAfter[span] = static_cast<uint32_t>(
+            std::upper_bound(cuts.begin(), cuts.end(), static_cast<int64_t>(span) << kSpanShift)
+            - cuts.begin());
+    cuts_ = std::move(cuts);
+    offsetFromCut_ = std::move(offsets);
+    firstCutAfterSpanStart_ = std::move(firstAfter);
 }
 
 std::unique_ptr<RuleZone> RuleZone::fromRules(const YearRules &rules)
@@ -264,6 +316,7 @@ std::unique_ptr<RuleZone> RuleZone::fromRules(const YearRules &rules)
     }
     zone->findRange(rules.hasSummer ? std::vector<int32_t>{rules.standardOffset, rules.summerOffset}
                                     : std::vector<int32_t>{rules.standardOffset});
+    zone->listStampOffsets();
     return zone;
 }
 
@@ -322,7 +375,9 @@ std::unique_ptr<RuleZone> RuleZone::fromFile(std::string_view bytes)
         if (zone->rules_->hasSummer)
             typeOffsets.push_back(zone->rules_->summerOffset);
     }
-    zone->findRange(std::move(typeOffsets));
+    if (!zone->findRange(std::move(typeOffsets)))
+        return nullptr;
+    zone->listStampOffsets();
     return zone;
 }
 

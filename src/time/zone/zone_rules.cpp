@@ -1,6 +1,6 @@
-#include "time/zone_rules.h"
+#include "time/zone/zone_rules.h"
 
-#include "time/calendar.h"
+#include "time/zone/calendar.h"
 
 namespace mf {
 
@@ -238,14 +238,27 @@ int32_t offsetUnder(const YearRules &rules, int64_t year, int64_t utcSeconds)
     return summer ? rules.summerOffset : rules.standardOffset;
 }
 
-// POSIX offsets count west of UTC: EST5 is five hours behind.
-std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile)
+int32_t offsetUnderPosixRules(const YearRules &rules, int64_t utcSeconds)
 {
+    const int64_t year = yearOfSeconds(utcSeconds);
+    if (year >= 1970 || !rules.hasSummer)
+        return offsetUnder(rules, year, utcSeconds);
+    // The year's changes moved from its 1 January to 1970's.
+    return offsetUnder(rules, year, utcSeconds + daysFromCivil(year, 1, 1) * kSecondsPerDay);
+}
+
+// POSIX offsets count west of UTC: EST5 is five hours behind.
+std::optional<YearRules> parsePosixRules(std::string_view text, RuleFile ruleFile, YearRules *read)
+{
+    YearRules ignored;
+    YearRules &rules = read ? *read : ignored;
+    rules = YearRules{};
     Reader in(text);
-    YearRules rules;
     rules.start = rules.end = DayRule{DayRule::DayOfYear, 0, 0, 0, 0, 0};
-    if (!in.name() || !in.offset(false, 0, &rules.standardOffset))
-        return YearRules{}; // UTC
+    if (!in.name() || !in.offset(false, 0, &rules.standardOffset)) {
+        rules = YearRules{};
+        return rules; // UTC
+    }
     if (in.atEnd())
         return rules;
     rules.hasSummer = true;

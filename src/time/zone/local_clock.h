@@ -8,7 +8,7 @@
 #ifndef MF_TIME_LOCAL_CLOCK_H
 #define MF_TIME_LOCAL_CLOCK_H
 
-#include "time/zone_board.h"
+#include "time/zone/zone_board.h"
 
 namespace mf {
 

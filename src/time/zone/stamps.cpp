@@ -1,8 +1,8 @@
 #include "MacroFunction.h"
 #include "frame/export_guard.h"
-#include "time/calendar.h"
-#include "time/local_clock.h"
-#include "time/present.h"
+#include "time/zone/calendar.h"
+#include "time/zone/local_clock.h"
+#include "time/clock/present.h"
 
 extern "C" {
 

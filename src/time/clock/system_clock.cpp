@@ -1,9 +1,9 @@
 #include "MacroFunction.h"
 #include "frame/export_guard.h"
-#include "time/calendar.h"
-#include "time/local_clock.h"
-#include "time/present.h"
-#include "time/system_clock.h"
+#include "time/zone/calendar.h"
+#include "time/zone/local_clock.h"
+#include "time/clock/present.h"
+#include "time/clock/system_clock.h"
 
 namespace {
 

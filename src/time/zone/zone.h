@@ -55,6 +55,13 @@ public:
     // (1 for 23:59:60); 0 at every other stamp.
     virtual int32_t leapSecondsShownAt(int64_t /*stamp*/) const { return 0; }
 
+    // Both of the above in one call.
+    virtual int32_t offsetShowingAt(int64_t stamp, int32_t *leapSecondsShown) const
+    {
+        *leapSecondsShown = leapSecondsShownAt(stamp);
+        return offsetAt(stamp);
+    }
+
     // The least and the greatest offset (as offsetAt) the zone ever has;
     // none when it cannot tell.
     virtual std::optional<OffsetRange> offsetRange() const = 0;
