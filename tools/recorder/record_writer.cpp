@@ -1,0 +1,176 @@
+#include "record_writer.h"
+
+#include "record_format.h"
+
+#include <algorithm>
+
+namespace mfrecorder {
+
+namespace {
+
+constexpr int kIdleMs = 5;
+constexpr std::size_t kChunk = 64 * 1024;
+
+} // namespace
+
+void LostCalls::note(int64_t wallNs)
+{
+    count.fetch_add(1, std::memory_order_relaxed);
+    int64_t none = 0;
+    firstNs.compare_exchange_strong(none, wallNs, std::memory_order_relaxed);
+    lastNs.store(wallNs, std::memory_order_relaxed);
+}
+
+bool RecordWriter::start(const Settings &settings, const std::string &header)
+{
+    settings_ = settings;
+    header_ = header;
+    out_.reserve(kChunk * 2);
+    stopping_.store(false);
+    running_ = platform::startThread(&RecordWriter::run, this);
+    return running_;
+}
+
+void RecordWriter::stop()
+{
+    if (!running_)
+        return;
+    stopping_.store(true, std::memory_order_release);
+    platform::joinThread();
+    running_ = false;
+}
+
+void RecordWriter::run(void *self) { static_cast<RecordWriter *>(self)->loop(); }
+
+void RecordWriter::loop()
+{
+    Entry entry;
+    for (;;) {
+        const bool last = stopping_.load(std::memory_order_acquire);
+        int taken = 0;
+        while (queue_.pop(entry)) {
+            appendLine(out_, entry);
+            ++lines_;
+            ++taken;
+            if (out_.size() >= kChunk)
+                flush();
+        }
+        reportLost();
+        flush();
+        if (last)
+            break;
+        if (taken == 0)
+            platform::sleepMs(kIdleMs);
+    }
+    platform::close(&file_);
+}
+
+void RecordWriter::reportLost()
+{
+    const uint64_t count = lost_.count.load(std::memory_order_relaxed);
+    if (count == lostReported_)
+        return;
+    const int64_t first = lost_.firstNs.exchange(0, std::memory_order_relaxed);
+    const int64_t last = lost_.lastNs.load(std::memory_order_relaxed);
+    note("# lost " + std::to_string(count - lostReported_) + " calls from " + wallText(first) +
+         " to " + wallText(std::max(first, last)) + ": the queue was full; they ran unrecorded");
+    lostReported_ = count;
+}
+
+void RecordWriter::note(const std::string &line)
+{
+    out_ += line;
+    out_ += '\n';
+    ++lines_;
+}
+
+bool RecordWriter::ensureOpen()
+{
+    if (file_.fd >= 0 && platform::stillAt(file_, settings_.file))
+        return true;
+    if (file_.fd >= 0) {
+        platform::close(&file_);
+        reason_ = "the file was removed or replaced";
+        unwrittenFrom_ = unwrittenFrom_ ? unwrittenFrom_ : platform::wallNow();
+    }
+    std::string error;
+    if (!platform::openAppend(settings_.file, &file_, &error)) {
+        reason_ = "cannot open " + settings_.file + ": " + error;
+        return false;
+    }
+    size_ = platform::fileSize(file_);
+    cutLine_ = false;
+    std::string opening = header_;
+    if (size_ > 0)
+        opening = "\n" + opening;
+    std::string failure;
+    if (platform::write(file_, opening.data(), opening.size(), &failure) !=
+        static_cast<long>(opening.size())) {
+        reason_ = failure;
+        platform::close(&file_);
+        return false;
+    }
+    size_ += static_cast<int64_t>(opening.size());
+    return true;
+}
+
+void RecordWriter::rotate()
+{
+    platform::close(&file_);
+    const std::string &f = settings_.file;
+    if (settings_.keep == 0) {
+        platform::removeFile(f);
+        return;
+    }
+    platform::removeFile(f + "." + std::to_string(settings_.keep));
+    for (int i = settings_.keep - 1; i >= 1; --i)
+        platform::renameFile(f + "." + std::to_string(i), f + "." + std::to_string(i + 1));
+    platform::renameFile(f, f + ".1");
+}
+
+void RecordWriter::flush()
+{
+    if (out_.empty())
+        return;
+    if (file_.fd >= 0 && size_ + static_cast<int64_t>(out_.size()) > settings_.size &&
+        size_ > static_cast<int64_t>(header_.size()))
+        rotate();
+    std::string chunk;
+    if (ensureOpen()) {
+        if (unwritten_) {
+            chunk = std::string(cutLine_ ? "\n" : "") + "# " + std::to_string(unwritten_) +
+                    " lines could not be written from " + wallText(unwrittenFrom_) + " to " +
+                    wallText(unwrittenTo_) + ": " + reason_ + "\n";
+        }
+        std::string error;
+        const std::size_t noteSize = chunk.size();
+        chunk += out_;
+        const long n = platform::write(file_, chunk.data(), chunk.size(), &error);
+        if (n == static_cast<long>(chunk.size())) {
+            size_ += n;
+            unwritten_ = 0;
+            unwrittenFrom_ = 0;
+            cutLine_ = false;
+            out_.clear();
+            lines_ = 0;
+            return;
+        }
+        reason_ = error;
+        const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+        size_ += static_cast<int64_t>(written);
+        if (written > 0)
+            cutLine_ = chunk[written - 1] != '\n';
+        // The lines of out_ not wholly written.
+        const std::size_t from = std::max(written, noteSize) - noteSize;
+        const std::size_t lineStart = from == 0 ? 0 : out_.rfind('\n', from - 1) + 1;
+        lines_ = static_cast<uint64_t>(std::count(out_.begin() + static_cast<long>(lineStart), out_.end(), '\n'));
+    }
+    if (!unwritten_)
+        unwrittenFrom_ = platform::wallNow();
+    unwrittenTo_ = platform::wallNow();
+    unwritten_ += lines_;
+    out_.clear();
+    lines_ = 0;
+}
+
+} // namespace mfrecorder

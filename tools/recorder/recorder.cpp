@@ -1,0 +1,297 @@
+// The recorder's exports: one wrapper per entry of the export list, made
+// from the export's MF_<name>_FN type, that forwards the call unchanged to
+// the real library and leaves what it saw in the queue. The exported names
+// themselves are jumps into the wrappers (thunks_<platform>.cpp), so the
+// caller's arguments and return address reach the wrapper untouched.
+#include "MacroFunction.h"
+#include "constructor_fn.h"
+#include "export_kinds.h"
+#include "platform.h"
+#include "record_queue.h"
+#include "record_writer.h"
+#include "settings.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#ifndef MF_RECORDER_VERSION
+#define MF_RECORDER_VERSION "unknown"
+#endif
+
+namespace mfrecorder {
+
+namespace {
+
+constexpr int kRecordOffset = 121684;
+constexpr int kMailboxWords[5] = {0, 2, 6, 8, 10}; // write, read, counts, value, clear
+
+const char *const kSymbols[] = {
+#define MF_EXPORT_FUNCTION(ordinal, name) #name,
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) symbol,
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
+};
+constexpr int kCount = sizeof kSymbols / sizeof kSymbols[0];
+static_assert(kCount == kExportKindCount, "one kinds entry per export");
+
+constinit void *realTable[kCount] = {};
+constinit std::atomic<bool> recording{false};
+unsigned recordedGroups = 0;
+int shownBytes = 0;
+int32_t ownerProcess = 0;
+constinit RecordQueue queue;
+constinit LostCalls lost;
+// Made and ended by load and unload themselves: a static object's own
+// constructor may run after theirs.
+alignas(RecordWriter) unsigned char writerRoom[sizeof(RecordWriter)];
+RecordWriter *writer = nullptr;
+
+void resolve()
+{
+    platform::resolveReal(kSymbols, realTable, kCount, nullptr);
+}
+
+template <typename T> uint64_t bitsOf(T value)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<uintptr_t>(value);
+    else if constexpr (std::is_same_v<T, float>) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    } else
+        return static_cast<std::make_unsigned_t<T>>(value);
+}
+
+uint16_t copyIn(Entry &e, const void *from, long length)
+{
+    const auto n = static_cast<uint16_t>(length < shownBytes ? length : shownBytes);
+    if (n)
+        std::memcpy(e.data + e.used, from, n);
+    e.used = static_cast<uint16_t>(e.used + n);
+    return n;
+}
+
+void keep(Entry &e, Buffer &b, const void *p, long length)
+{
+    b.offset = e.used;
+    if (!p) {
+        b.length = -1;
+        return;
+    }
+    b.length = static_cast<int32_t>(length);
+    b.stored = copyIn(e, p, length);
+}
+
+// What the call is given, taken before it runs.
+void before(Entry &e, const ExportKinds &k)
+{
+    for (int i = 0; k.args[i]; ++i) {
+        const void *p = reinterpret_cast<const void *>(e.args[i]);
+        switch (k.args[i]) {
+        case 'B':
+        case 'T':
+            keep(e, e.in, p, readLength(k.args[i + 1], static_cast<long>(e.args[i + 1])));
+            break;
+        case 'S':
+            keep(e, e.in, p, p ? static_cast<long>(std::strlen(static_cast<const char *>(p))) : 0);
+            break;
+        case 'R':
+            if (p)
+                for (int w = 0; w < 5; ++w)
+                    e.mailbox[w] = __atomic_load_n(
+                        reinterpret_cast<const uint16_t *>(static_cast<const char *>(p) + kRecordOffset +
+                                                           kMailboxWords[w]),
+                        __ATOMIC_ACQUIRE);
+            break;
+        }
+    }
+}
+
+// What the call wrote into the caller's memory.
+void after(Entry &e, const ExportKinds &k)
+{
+    int field = 0;
+    const auto result = static_cast<int32_t>(e.result);
+    for (int i = 0; k.args[i]; ++i) {
+        const void *p = reinterpret_cast<const void *>(e.args[i]);
+        switch (k.args[i]) {
+        case 'T':
+            if (e.in.length > 0)
+                keep(e, e.out, p, e.in.length);
+            break;
+        case 'Z': keep(e, e.out, p, p ? static_cast<long>(strnlen(static_cast<const char *>(p), 48)) : 0); break;
+        case 'O': keep(e, e.out, p, result > 0 ? result : 0); break;
+        case '*': e.fields[field++] = *static_cast<const int32_t *>(p); break;
+        }
+    }
+}
+
+class Call {
+public:
+    Call(int index, const uint64_t *args, int count)
+    {
+        e_.exportIndex = static_cast<uint16_t>(index);
+        std::memcpy(e_.args, args, sizeof(uint64_t) * static_cast<std::size_t>(count));
+        e_.thread = platform::threadId();
+        e_.wallNs = platform::wallNow();
+        before(e_, kExportKinds[index]);
+        e_.monoNs = platform::monoNow();
+    }
+    void end(uint64_t result)
+    {
+        e_.durationNs = platform::monoNow() - e_.monoNs;
+        e_.result = result;
+        after(e_, kExportKinds[e_.exportIndex]);
+        if (!queue.push(e_))
+            lost.note(e_.wallNs);
+    }
+
+private:
+    Entry e_;
+};
+
+bool wanted(int index)
+{
+    return recording.load(std::memory_order_relaxed) &&
+           (recordedGroups >> static_cast<int>(kExportKinds[index].group) & 1u);
+}
+
+constexpr bool among(const char *set, char kind)
+{
+    for (; *set; ++set)
+        if (*set == kind)
+            return true;
+    return false;
+}
+
+template <typename T> constexpr bool fits(char kind)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return among("BTSZOPR*t", kind);
+    else if constexpr (std::is_same_v<T, float>)
+        return kind == 'f';
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return kind == 'u';
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return among("ilcxn", kind);
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return kind == 'h';
+    else if constexpr (std::is_void_v<T>)
+        return kind == 'v';
+    return false;
+}
+
+template <int Index, typename... A> constexpr bool argumentsFit()
+{
+    constexpr const char *kinds = kExportKinds[Index].args;
+    if (std::char_traits<char>::length(kinds) != sizeof...(A))
+        return false;
+    int i = 0;
+    return (fits<A>(kinds[i++]) && ...);
+}
+
+template <int Index, typename Fn> struct Wrap;
+
+template <int Index, typename R, typename... A> struct Wrap<Index, R(MF_CALL *)(A...)> {
+    static_assert(argumentsFit<Index, A...>(), "the kinds table disagrees with MF_<name>_FN");
+    static_assert(fits<R>(kExportKinds[Index].result), "the kinds table disagrees with the result");
+    using Real = R(MF_CALL *)(A...);
+
+    static R MF_CALL call(A... a)
+    {
+        if (!realTable[Index])
+            resolve();
+        const auto real = reinterpret_cast<Real>(realTable[Index]);
+        if (!real) {
+            if constexpr (!std::is_void_v<R>)
+                return R{};
+            else
+                return;
+        }
+        if (!wanted(Index))
+            return real(a...);
+        const uint64_t bits[] = {bitsOf(a)..., 0};
+        Call c(Index, bits, sizeof...(A));
+        if constexpr (std::is_void_v<R>) {
+            real(a...);
+            c.end(0);
+        } else {
+            const R r = real(a...);
+            c.end(bitsOf(r));
+            return r;
+        }
+    }
+};
+
+#define MF_CHECK_NAME(ordinal, symbol)                                                   \
+    static_assert(std::string_view(kExportKinds[ordinal - 1].name) == symbol,           \
+                  "the kinds table is not in the export list's order");
+#define MF_EXPORT_FUNCTION(ordinal, name) MF_CHECK_NAME(ordinal, #name)
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry) MF_CHECK_NAME(ordinal, symbol)
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
+
+void childAfterFork() { recording.store(false, std::memory_order_relaxed); }
+
+std::string header(const Settings &s, const std::string &realPath)
+{
+    std::string h = "# MacroFunction recorder " MF_RECORDER_VERSION " in " + platform::ownDirectory() +
+                    "; real library " + (realPath.empty() ? "not found" : realPath) + "\n";
+    h += "# process " + std::to_string(platform::processId()) + " " + platform::processName() + "\n";
+    h += "# settings from " + s.source + ": " + describe(s) + "\n";
+    for (const std::string &p : s.problems)
+        h += "# settings " + p + "\n";
+    for (int i = 0; i < kCount; ++i)
+        if (!realTable[i])
+            h += std::string("# the real library lacks ") + kSymbols[i] + "\n";
+    h += "# zone " + platform::zoneText() + "\n";
+    h += "# Qt conventions: " MF_RECORDER_CONVENTIONS "\n";
+    h += "# each line: wall clock, monotonic s, thread, call = result; what it wrote [duration]\n";
+    return h;
+}
+
+__attribute__((constructor)) void load()
+{
+    std::string realPath;
+    platform::resolveReal(kSymbols, realTable, kCount, &realPath);
+    const Settings s = readSettings(platform::ownDirectory());
+    recordedGroups = s.groups;
+    shownBytes = s.bytes;
+    queue.reset(s.queue);
+    ownerProcess = platform::processId();
+    platform::onFork(childAfterFork);
+    writer = new (writerRoom) RecordWriter(queue, lost);
+    if (writer->start(s, header(s, realPath)))
+        recording.store(true, std::memory_order_release);
+}
+
+__attribute__((destructor)) void unload()
+{
+    recording.store(false, std::memory_order_relaxed);
+    if (writer && platform::processId() == ownerProcess) {
+        writer->stop();
+        writer->~RecordWriter();
+        writer = nullptr;
+    }
+}
+
+} // namespace
+
+} // namespace mfrecorder
+
+// The wrappers by ordinal - 1, for the exported thunks.
+extern "C" __attribute__((visibility("hidden"), used)) void *const mf_recorder_wrappers[] = {
+#define MF_EXPORT_FUNCTION(ordinal, name)                                                 \
+    reinterpret_cast<void *>(&mfrecorder::Wrap<ordinal - 1, MF_##name##_FN>::call),
+#define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry)                                     \
+    reinterpret_cast<void *>(&mfrecorder::Wrap<ordinal - 1, mfrecorder::ConstructorFn>::call),
+#include "mf_exports.inc"
+#undef MF_EXPORT_FUNCTION
+#undef MF_EXPORT_CONSTRUCTOR
+};
