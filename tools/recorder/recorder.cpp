@@ -4,6 +4,7 @@
 // themselves are jumps into the wrappers (thunks_<platform>.cpp), so the
 // caller's arguments and return address reach the wrapper untouched.
 #include "MacroFunction.h"
+#include "capture.h"
 #include "constructor_fn.h"
 #include "export_kinds.h"
 #include "platform.h"
@@ -24,9 +25,6 @@
 namespace mfrecorder {
 
 namespace {
-
-constexpr int kRecordOffset = 121684;
-constexpr int kMailboxWords[5] = {0, 2, 6, 8, 10}; // write, read, counts, value, clear
 
 const char *const kSymbols[] = {
 #define MF_EXPORT_FUNCTION(ordinal, name) #name,
@@ -67,70 +65,6 @@ template <typename T> uint64_t bitsOf(T value)
         return static_cast<std::make_unsigned_t<T>>(value);
 }
 
-uint16_t copyIn(Entry &e, const void *from, long length)
-{
-    const auto n = static_cast<uint16_t>(length < shownBytes ? length : shownBytes);
-    if (n)
-        std::memcpy(e.data + e.used, from, n);
-    e.used = static_cast<uint16_t>(e.used + n);
-    return n;
-}
-
-void keep(Entry &e, Buffer &b, const void *p, long length)
-{
-    b.offset = e.used;
-    if (!p) {
-        b.length = -1;
-        return;
-    }
-    b.length = static_cast<int32_t>(length);
-    b.stored = copyIn(e, p, length);
-}
-
-// What the call is given, taken before it runs.
-void before(Entry &e, const ExportKinds &k)
-{
-    for (int i = 0; k.args[i]; ++i) {
-        const void *p = reinterpret_cast<const void *>(e.args[i]);
-        switch (k.args[i]) {
-        case 'B':
-        case 'T':
-            keep(e, e.in, p, readLength(k.args[i + 1], static_cast<long>(e.args[i + 1])));
-            break;
-        case 'S':
-            keep(e, e.in, p, p ? static_cast<long>(std::strlen(static_cast<const char *>(p))) : 0);
-            break;
-        case 'R':
-            if (p)
-                for (int w = 0; w < 5; ++w)
-                    e.mailbox[w] = __atomic_load_n(
-                        reinterpret_cast<const uint16_t *>(static_cast<const char *>(p) + kRecordOffset +
-                                                           kMailboxWords[w]),
-                        __ATOMIC_ACQUIRE);
-            break;
-        }
-    }
-}
-
-// What the call wrote into the caller's memory.
-void after(Entry &e, const ExportKinds &k)
-{
-    int field = 0;
-    const auto result = static_cast<int32_t>(e.result);
-    for (int i = 0; k.args[i]; ++i) {
-        const void *p = reinterpret_cast<const void *>(e.args[i]);
-        switch (k.args[i]) {
-        case 'T':
-            if (e.in.length > 0)
-                keep(e, e.out, p, e.in.length);
-            break;
-        case 'Z': keep(e, e.out, p, p ? static_cast<long>(strnlen(static_cast<const char *>(p), 48)) : 0); break;
-        case 'O': keep(e, e.out, p, result > 0 ? result : 0); break;
-        case '*': e.fields[field++] = *static_cast<const int32_t *>(p); break;
-        }
-    }
-}
-
 class Call {
 public:
     Call(int index, const uint64_t *args, int count)
@@ -139,14 +73,14 @@ public:
         std::memcpy(e_.args, args, sizeof(uint64_t) * static_cast<std::size_t>(count));
         e_.thread = platform::threadId();
         e_.wallNs = platform::wallNow();
-        before(e_, kExportKinds[index]);
+        captureBefore(e_, kExportKinds[index], shownBytes);
         e_.monoNs = platform::monoNow();
     }
     void end(uint64_t result)
     {
         e_.durationNs = platform::monoNow() - e_.monoNs;
         e_.result = result;
-        after(e_, kExportKinds[e_.exportIndex]);
+        captureAfter(e_, kExportKinds[e_.exportIndex], shownBytes);
         if (!queue.push(e_))
             lost.note(e_.wallNs);
     }
