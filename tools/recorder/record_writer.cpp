@@ -50,7 +50,6 @@ void RecordWriter::loop()
         int taken = 0;
         while (queue_.pop(entry)) {
             appendLine(out_, entry);
-            ++lines_;
             ++taken;
             if (out_.size() >= kChunk)
                 flush();
@@ -81,7 +80,6 @@ void RecordWriter::note(const std::string &line)
 {
     out_ += line;
     out_ += '\n';
-    ++lines_;
 }
 
 bool RecordWriter::ensureOpen()
@@ -130,13 +128,32 @@ void RecordWriter::rotate()
 
 void RecordWriter::flush()
 {
-    if (out_.empty())
-        return;
-    if (file_.fd >= 0 && size_ + static_cast<int64_t>(out_.size()) > settings_.size &&
-        size_ > static_cast<int64_t>(header_.size()))
-        rotate();
-    std::string chunk;
+    // Within the size limit a file takes whole lines, at least one.
+    while (!out_.empty()) {
+        ensureOpen();
+        std::size_t piece = out_.size();
+        if (file_.fd >= 0 && size_ + static_cast<int64_t>(piece) > settings_.size) {
+            const auto room = static_cast<std::size_t>(std::max<int64_t>(settings_.size - size_, 0));
+            const std::size_t end = room ? out_.rfind('\n', room - 1) : std::string::npos;
+            if (end == std::string::npos && size_ > static_cast<int64_t>(header_.size()) + 1) {
+                rotate();
+                continue;
+            }
+            if (end != std::string::npos)
+                piece = end + 1;
+            else
+                piece = out_.find('\n') + 1;
+        }
+        if (!writePiece(piece))
+            return;
+    }
+}
+
+bool RecordWriter::writePiece(std::size_t piece)
+{
+    const auto piecelines = static_cast<uint64_t>(std::count(out_.begin(), out_.begin() + static_cast<long>(piece), '\n'));
     if (ensureOpen()) {
+        std::string chunk;
         if (unwritten_) {
             chunk = std::string(cutLine_ ? "\n" : "") + "# " + std::to_string(unwritten_) +
                     " lines could not be written from " + wallText(unwrittenFrom_) + " to " +
@@ -144,33 +161,38 @@ void RecordWriter::flush()
         }
         std::string error;
         const std::size_t noteSize = chunk.size();
-        chunk += out_;
+        chunk.append(out_, 0, piece);
         const long n = platform::write(file_, chunk.data(), chunk.size(), &error);
         if (n == static_cast<long>(chunk.size())) {
             size_ += n;
             unwritten_ = 0;
             unwrittenFrom_ = 0;
             cutLine_ = false;
-            out_.clear();
-            lines_ = 0;
-            return;
+            out_.erase(0, piece);
+            return true;
         }
         reason_ = error;
         const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
         size_ += static_cast<int64_t>(written);
         if (written > 0)
             cutLine_ = chunk[written - 1] != '\n';
-        // The lines of out_ not wholly written.
+        // The lines of the piece not wholly written.
         const std::size_t from = std::max(written, noteSize) - noteSize;
         const std::size_t lineStart = from == 0 ? 0 : out_.rfind('\n', from - 1) + 1;
-        lines_ = static_cast<uint64_t>(std::count(out_.begin() + static_cast<long>(lineStart), out_.end(), '\n'));
+        if (!unwritten_)
+            unwrittenFrom_ = platform::wallNow();
+        unwritten_ += static_cast<uint64_t>(
+            std::count(out_.begin() + static_cast<long>(lineStart), out_.begin() + static_cast<long>(piece), '\n'));
+    } else {
+        if (!unwritten_)
+            unwrittenFrom_ = platform::wallNow();
+        unwritten_ += piecelines;
     }
-    if (!unwritten_)
-        unwrittenFrom_ = platform::wallNow();
     unwrittenTo_ = platform::wallNow();
-    unwritten_ += lines_;
+    // What is left goes the same way: nothing waits for a disk.
+    unwritten_ += static_cast<uint64_t>(std::count(out_.begin() + static_cast<long>(piece), out_.end(), '\n'));
     out_.clear();
-    lines_ = 0;
+    return false;
 }
 
 } // namespace mfrecorder

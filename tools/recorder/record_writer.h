@@ -37,6 +37,8 @@ private:
     void loop();
     void reportLost();
     void flush();
+    // Writes the first piece bytes of out_; false when the file takes them not.
+    bool writePiece(std::size_t piece);
     bool ensureOpen();
     void rotate();
     void note(const std::string &line);
@@ -47,7 +49,6 @@ private:
     std::string header_;
     platform::File file_;
     std::string out_;
-    uint64_t lines_ = 0; // in out_
     int64_t size_ = 0;   // of the file as written
     std::atomic<bool> stopping_{false};
     bool running_ = false;
