@@ -8,6 +8,8 @@ namespace mfrecorder::platform {
 
 int64_t wallNow(); // ns since 1970
 int64_t monoNow(); // ns, monotonic
+// The local calendar of a wall time: year, month, day, hour, minute, second.
+void localCalendar(int64_t wallNs, int fields[6]);
 int32_t threadId();
 int32_t processId();
 std::string processName();
@@ -28,7 +30,8 @@ void onFork(void (*child)());
 
 // The record's file.
 struct File {
-    int fd = -1;
+    int fd = -1;            // -1 closed
+    void *handle = nullptr; // the file's handle where the system has no descriptors
     uint64_t device = 0, inode = 0;
 };
 // Opens path for appending, creating it; false with *error set.

@@ -38,6 +38,16 @@ std::string linkTarget(const char *path)
 } // namespace
 
 int64_t wallNow() { return now(CLOCK_REALTIME); }
+
+void localCalendar(int64_t wallNs, int fields[6])
+{
+    const time_t seconds = static_cast<time_t>(wallNs / 1000000000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    const int values[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour, local.tm_min, local.tm_sec};
+    std::memcpy(fields, values, sizeof values);
+}
 int64_t monoNow() { return now(CLOCK_MONOTONIC); }
 
 int32_t threadId()

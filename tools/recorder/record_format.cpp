@@ -1,6 +1,7 @@
 #include "record_format.h"
 
 #include "export_kinds.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -137,12 +138,11 @@ void appendQuoted(std::string &out, const uint8_t *bytes, int count)
 
 std::string wallText(int64_t wallNs)
 {
-    const time_t seconds = static_cast<time_t>(wallNs / 1000000000);
-    tm local{};
-    localtime_r(&seconds, &local);
-    char text[40];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(wallNs / 1000000 % 1000));
+    int f[6];
+    platform::localCalendar(wallNs, f);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f[0], f[1], f[2], f[3], f[4], f[5],
+                  static_cast<int>(wallNs / 1000000 % 1000));
     return text;
 }
 

@@ -38,6 +38,22 @@ void RecordWriter::stop()
     stopping_.store(true, std::memory_order_release);
     platform::joinThread();
     running_ = false;
+    // Where the system ended the thread before (a process exit on Windows),
+    // what it left is written here.
+    drain();
+    platform::close(&file_);
+}
+
+void RecordWriter::drain()
+{
+    Entry entry;
+    while (queue_.pop(entry)) {
+        appendLine(out_, entry);
+        if (out_.size() >= kChunk)
+            flush();
+    }
+    reportLost();
+    flush();
 }
 
 void RecordWriter::run(void *self) { static_cast<RecordWriter *>(self)->loop(); }

@@ -36,6 +36,7 @@ private:
     static void run(void *self);
     void loop();
     void reportLost();
+    void drain();
     void flush();
     // Writes the first piece bytes of out_; false when the file takes them not.
     bool writePiece(std::size_t piece);

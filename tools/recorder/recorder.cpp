@@ -162,6 +162,26 @@ template <int Index, typename R, typename... A> struct Wrap<Index, R(MF_CALL *)(
     }
 };
 
+// The constructor entries: the object is all they are given.
+template <int Index> struct WrapConstructor {
+    using Real = void(MF_RECORDER_CONSTRUCTOR_CALL *)(void *);
+
+    static void MF_RECORDER_CONSTRUCTOR_CALL call(void *object)
+    {
+        if (!realTable[Index])
+            resolve();
+        const auto real = reinterpret_cast<Real>(realTable[Index]);
+        if (!real)
+            return;
+        if (!wanted(Index))
+            return real(object);
+        const uint64_t bits[] = {bitsOf(object)};
+        Call c(Index, bits, 1);
+        real(object);
+        c.end(0);
+    }
+};
+
 #define MF_CHECK_NAME(ordinal, symbol)                                                   \
     static_assert(std::string_view(kExportKinds[ordinal - 1].name) == symbol,           \
                   "the kinds table is not in the export list's order");
@@ -220,11 +240,11 @@ __attribute__((destructor)) void unload()
 } // namespace mfrecorder
 
 // The wrappers by ordinal - 1, for the exported thunks.
-extern "C" __attribute__((visibility("hidden"), used)) void *const mf_recorder_wrappers[] = {
+extern "C" MF_RECORDER_LOCAL __attribute__((used)) void *const mf_recorder_wrappers[] = {
 #define MF_EXPORT_FUNCTION(ordinal, name)                                                 \
     reinterpret_cast<void *>(&mfrecorder::Wrap<ordinal - 1, MF_##name##_FN>::call),
 #define MF_EXPORT_CONSTRUCTOR(ordinal, symbol, entry)                                     \
-    reinterpret_cast<void *>(&mfrecorder::Wrap<ordinal - 1, mfrecorder::ConstructorFn>::call),
+    reinterpret_cast<void *>(&mfrecorder::WrapConstructor<ordinal - 1>::call),
 #include "mf_exports.inc"
 #undef MF_EXPORT_FUNCTION
 #undef MF_EXPORT_CONSTRUCTOR
