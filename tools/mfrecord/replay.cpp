@@ -185,7 +185,8 @@ std::string callText(const RecordedCall &c)
 
 int replay(const Record &record, const Filter &filter, const std::string &libraryPath, std::FILE *out)
 {
-    void *library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded: the process ends with the listing.
+    void *library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) {
         std::fprintf(out, "mfrecord: cannot load the library %s: %s\n", libraryPath.c_str(), dlerror());
         return 3;
@@ -220,7 +221,6 @@ int replay(const Record &record, const Filter &filter, const std::string &librar
     }
     std::fprintf(out, "mfrecord: %d of %d calls made again differ (%d not made again) on %s\n", differ, made,
                  skipped, libraryPath.c_str());
-    dlclose(library);
     return differ ? 1 : 0;
 }
 
