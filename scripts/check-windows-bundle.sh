@@ -32,6 +32,12 @@ for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunctio
     [ -f "$bundle/$file" ] || fail "the bundle lacks $file"
 done
 ls "$bundle"/licenses/Qt-* >/dev/null 2>&1 || fail "the bundle lacks Qt's licence"
+# The call recorder: a DLL under the library's name with its export table,
+# importing the real DLL under its new name.
+[ "$(ls "$bundle/recorder")" = MacroFunction.dll ] ||
+    fail "recorder/ holds more or less than MacroFunction.dll: $(ls "$bundle/recorder" | tr '\n' ' ')"
+recorder_dump=$("${MF_OBJDUMP:-i686-w64-mingw32-objdump}" -p "$bundle/recorder/MacroFunction.dll")
+grep -q "DLL Name: MacroFunction-real.dll" <<<"$recorder_dump" || fail "recorder/MacroFunction.dll does not import MacroFunction-real.dll"
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$bundle/licenses/gcc-runtime-copyright.txt" ||
     fail "the GCC runtime's copyright file lacks its exception"
 if grep -rq "Qt::\|Qt[456]::" "$bundle/lib/cmake"; then
