@@ -6,54 +6,44 @@
 // the timing pauses while the writer empties it, so that every timed call
 // takes the path of a recorded call, not that of a full queue.
 #include "MacroFunction.h"
+#include "recorder_bench_platform.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kQueue = 8192;
 
 struct Loaded {
-    fs::path dir;
+    std::string dir;
     void *library = nullptr;
 };
 
 Loaded loadRecorder(const std::string &settings)
 {
-    char name[] = "/tmp/mfrecorder-bench-XXXXXX";
     Loaded l;
-    l.dir = mkdtemp(name);
-    for (const char *file : {"libMacroFunction.so.1", "libMacroFunction-real.so.1"})
-        fs::copy_file(fs::path(MF_RECORDER_DIR) / file, l.dir / file);
-    std::ofstream(l.dir / "MacroFunction-recorder.ini") << settings;
-    l.library = dlopen((l.dir / "libMacroFunction.so.1").c_str(), RTLD_NOW | RTLD_LOCAL);
+    l.library = recorder_bench::load(recorder_bench::placeRecorder(settings, &l.dir));
     return l;
 }
 
 void *library(bool recorded)
 {
-    static void *plain = dlopen(MF_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    static void *plain = recorder_bench::load(MF_LIBRARY_PATH);
     static Loaded recorder = loadRecorder("file = record.txt\nbytes = 256\nsize = 16M\nkeep = 0\n");
     return recorded ? recorder.library : plain;
 }
 
 template <typename Fn> Fn find(bool recorded, const char *name)
 {
-    return reinterpret_cast<Fn>(dlsym(library(recorded), name));
+    return reinterpret_cast<Fn>(recorder_bench::symbol(library(recorded), name));
 }
 
 // Pauses every batch calls while the writer takes what the queue holds.
@@ -120,7 +110,7 @@ void WriterAt200k(benchmark::State &state)
 {
     for (auto _ : state) {
         Loaded l = loadRecorder("file = record.txt\n");
-        const auto swapb = reinterpret_cast<MF_SWAPB_FN>(dlsym(l.library, "SWAPB"));
+        const auto swapb = reinterpret_cast<MF_SWAPB_FN>(recorder_bench::symbol(l.library, "SWAPB"));
         const auto start = std::chrono::steady_clock::now();
         constexpr int kPaced = 200000;
         for (int i = 0; i < kPaced; ++i) {
@@ -129,8 +119,11 @@ void WriterAt200k(benchmark::State &state)
             }
             benchmark::DoNotOptimize(swapb(i));
         }
-        dlclose(l.library); // the writer writes what it holds
-        std::ifstream in(l.dir / "record.txt");
+        // The writer has written what it holds once it is unloaded; where
+        // it stays loaded (Windows), once it has had time to.
+        recorder_bench::unload(l.library);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::ifstream in(l.dir + "/record.txt");
         std::ostringstream text;
         text << in.rdbuf();
         long lines = 0;
@@ -138,7 +131,7 @@ void WriterAt200k(benchmark::State &state)
         state.counters["calls"] = kPaced;
         state.counters["recorded"] = static_cast<double>(lines);
         state.counters["lost"] = static_cast<double>(lost);
-        fs::remove_all(l.dir);
+        recorder_bench::removeFolder(l.dir);
     }
 }
 BENCHMARK(WriterAt200k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -116,8 +116,10 @@ struct ChildReport {
 };
 
 // Runs body in a child process; what it returns comes back as the text.
-// Only a hang reaches the deadline.
-ChildReport inChild(const std::function<std::string()> &body)
+// Only a hang reaches the deadline. The child ends with exit, which makes the
+// recorder write what it holds, or with _exit where body unloads it itself
+// (LeakSanitizer's exit check cannot work in a user namespace of its own).
+ChildReport inChild(const std::function<std::string()> &body, bool quickExit = false)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -129,7 +131,9 @@ ChildReport inChild(const std::function<std::string()> &body)
         const ssize_t ignored = write(fds[1], text.data(), text.size());
         (void)ignored;
         close(fds[1]);
-        std::exit(0); // the recorder flushes at a normal exit
+        if (quickExit)
+            _exit(0);
+        std::exit(0);
     }
     close(fds[1]);
     ChildReport report;
@@ -497,7 +501,7 @@ TEST(RecorderFaults, FullFileSystemCostsTheHostNothingAndIsToldOnceThereIsRoom)
             wrong += "nothing recorded once there was room\n";
         dlclose(lib);
         return wrong + "\n" + readFile(logs / "calls.txt");
-    });
+    }, true);
     if (report.text == "skip")
         GTEST_SKIP() << "no mount namespace of the test's own here (unshare, mount tmpfs)";
     ASSERT_EQ(report.status, 0);
