@@ -293,7 +293,9 @@ TEST(RecorderSettings, KeysCommentsAndRefusedLines)
     const auto defaults = mfrecorder::parseSettings("", "/host");
     EXPECT_EQ(defaults.file, std::string("/host/") + mfrecorder::kDefaultRecordName);
     EXPECT_EQ(defaults.groups, 0x3Fu);
-    EXPECT_EQ(mfrecorder::parseSettings("file = /var/log/r.txt\n", "/host").file, "/var/log/r.txt");
+    for (const char *path : {"/var/log/r.txt", "C:\\logs\\r.txt", "\\\\server\\share\\r.txt"})
+        EXPECT_EQ(mfrecorder::parseSettings(std::string("file = ") + path + "\n", "/host").file, path);
+    EXPECT_EQ(mfrecorder::parseSettings("file = logs\\r.txt\n", "/host").file, "/host/logs\\r.txt");
 }
 
 // ---- What a record line shows ----------------------------------------------

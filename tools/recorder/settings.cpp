@@ -70,13 +70,19 @@ bool readGroups(const std::string &text, unsigned *groups)
     return true;
 }
 
+// "/var/log/r.txt", and on Windows "C:\logs\r.txt" or "\\server\share\r.txt".
+bool absolute(const std::string &path)
+{
+    return path[0] == '/' || path[0] == '\\' || (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
+}
+
 bool apply(Settings &s, const std::string &key, const std::string &value, const std::string &dir)
 {
     int64_t v = 0;
     if (key == "file") {
         if (value.empty())
             return false;
-        s.file = value[0] == '/' ? value : dir + "/" + value;
+        s.file = absolute(value) ? value : dir + "/" + value;
         return true;
     }
     if (key == "groups")
