@@ -521,7 +521,10 @@ TEST(RecorderFaults, ForkedChildRecordsNothingAndDoesNotHang)
         void *lib = dlopen(folder.library().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!lib)
             return std::string(dlerror());
-        std::string wrong = swapMany(lib, 100, 0);
+        std::string wrong = swapMany(lib, 99, 0);
+        // The writer idle, as it is most of the time.
+        if (!recordedSoon(lib, folder.dir() / mfrecorder::kDefaultRecordName, 99))
+            return std::string("nothing recorded before the fork");
         const pid_t child = fork();
         if (child == 0) {
             const std::string childWrong = swapMany(lib, 100, 0x00777700);
@@ -538,7 +541,7 @@ TEST(RecorderFaults, ForkedChildRecordsNothingAndDoesNotHang)
     EXPECT_EQ(report.text, "");
     const std::string record = folder.record();
     EXPECT_EQ(callLines(record).size(), 200u);
-    EXPECT_FALSE(has(record, "0x00777700")) << "the child wrote into the parent's record";
+    EXPECT_FALSE(has(record, "(0x007777")) << "the child wrote into the parent's record";
     EXPECT_EQ(countOf(record, "# MacroFunction recorder "), 1);
 }
 

@@ -136,20 +136,32 @@ void appendQuoted(std::string &out, const uint8_t *bytes, int count)
     out += '"';
 }
 
-std::string wallText(int64_t wallNs)
+namespace {
+
+// Into text, which has room for 48 bytes: no allocation on the way.
+void formatWall(char *text, int64_t wallNs)
 {
     int f[6];
     platform::localCalendar(wallNs, f);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f[0], f[1], f[2], f[3], f[4], f[5],
+    std::snprintf(text, 48, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f[0], f[1], f[2], f[3], f[4], f[5],
                   static_cast<int>(wallNs / 1000000 % 1000));
+}
+
+} // namespace
+
+std::string wallText(int64_t wallNs)
+{
+    char text[48];
+    formatWall(text, wallNs);
     return text;
 }
 
 void appendLine(std::string &out, const Entry &e)
 {
     const ExportKinds &k = kExportKinds[e.exportIndex];
-    out += wallText(e.wallNs);
+    char wall[48];
+    formatWall(wall, e.wallNs);
+    out += wall;
     appendf(out, " %" PRId64 ".%06" PRId64 " t%" PRId32 " %s(", e.monoNs / 1000000000,
             e.monoNs / 1000 % 1000000, e.thread, shownName(k));
     for (int i = 0; k.args[i]; ++i) {

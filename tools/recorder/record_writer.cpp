@@ -167,48 +167,52 @@ void RecordWriter::flush()
 
 bool RecordWriter::writePiece(std::size_t piece)
 {
-    const auto piecelines = static_cast<uint64_t>(std::count(out_.begin(), out_.begin() + static_cast<long>(piece), '\n'));
-    if (ensureOpen()) {
-        std::string chunk;
-        if (unwritten_) {
-            chunk = std::string(cutLine_ ? "\n" : "") + "# " + std::to_string(unwritten_) +
-                    " lines could not be written from " + wallText(unwrittenFrom_) + " to " +
-                    wallText(unwrittenTo_) + ": " + reason_ + "\n";
-        }
-        std::string error;
-        const std::size_t noteSize = chunk.size();
-        chunk.append(out_, 0, piece);
-        const long n = platform::write(file_, chunk.data(), chunk.size(), &error);
-        if (n == static_cast<long>(chunk.size())) {
-            size_ += n;
-            unwritten_ = 0;
-            unwrittenFrom_ = 0;
-            cutLine_ = false;
+    std::string error;
+    long written = -1;
+    if (ensureOpen() && writeNote(&error)) {
+        written = platform::write(file_, out_.data(), piece, &error);
+        if (written == static_cast<long>(piece)) {
+            size_ += written;
             out_.erase(0, piece);
             return true;
         }
-        reason_ = error;
-        const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
-        size_ += static_cast<int64_t>(written);
-        if (written > 0)
-            cutLine_ = chunk[written - 1] != '\n';
-        // The lines of the piece not wholly written.
-        const std::size_t from = std::max(written, noteSize) - noteSize;
-        const std::size_t lineStart = from == 0 ? 0 : out_.rfind('\n', from - 1) + 1;
-        if (!unwritten_)
-            unwrittenFrom_ = platform::wallNow();
-        unwritten_ += static_cast<uint64_t>(
-            std::count(out_.begin() + static_cast<long>(lineStart), out_.begin() + static_cast<long>(piece), '\n'));
-    } else {
-        if (!unwritten_)
-            unwrittenFrom_ = platform::wallNow();
-        unwritten_ += piecelines;
     }
+    // The lines not wholly written, this piece's and what follows: nothing
+    // waits for a disk.
+    std::size_t lineStart = 0;
+    if (written > 0) {
+        size_ += written;
+        cutLine_ = out_[static_cast<std::size_t>(written) - 1] != '\n';
+        lineStart = out_.rfind('\n', static_cast<std::size_t>(written) - 1) + 1;
+    }
+    if (!error.empty())
+        reason_ = error;
+    if (!unwritten_)
+        unwrittenFrom_ = platform::wallNow();
     unwrittenTo_ = platform::wallNow();
-    // What is left goes the same way: nothing waits for a disk.
-    unwritten_ += static_cast<uint64_t>(std::count(out_.begin() + static_cast<long>(piece), out_.end(), '\n'));
+    unwritten_ += static_cast<uint64_t>(std::count(out_.begin() + static_cast<long>(lineStart), out_.end(), '\n'));
     out_.clear();
     return false;
+}
+
+bool RecordWriter::writeNote(std::string *error)
+{
+    if (!unwritten_)
+        return true;
+    const std::string note = std::string(cutLine_ ? "\n" : "") + "# " + std::to_string(unwritten_) +
+                             " lines could not be written from " + wallText(unwrittenFrom_) + " to " +
+                             wallText(unwrittenTo_) + ": " + reason_ + "\n";
+    const long n = platform::write(file_, note.data(), note.size(), error);
+    if (n > 0)
+        size_ += n;
+    if (n != static_cast<long>(note.size())) {
+        cutLine_ = n > 0 && note[static_cast<std::size_t>(n) - 1] != '\n';
+        return false;
+    }
+    unwritten_ = 0;
+    unwrittenFrom_ = 0;
+    cutLine_ = false;
+    return true;
 }
 
 } // namespace mfrecorder

@@ -40,6 +40,8 @@ private:
     void flush();
     // Writes the first piece bytes of out_; false when the file takes them not.
     bool writePiece(std::size_t piece);
+    // The note of lines not written, if any; false when it could not be written.
+    bool writeNote(std::string *error);
     bool ensureOpen();
     void rotate();
     void note(const std::string &line);
