@@ -39,6 +39,7 @@ man_pages = [("intro", "macrofunction", _summary(_here / "intro.rst"), [author],
               [author], 7)]
 man_pages += [(f"exports/{p.stem}", p.stem, _summary(p), [author], 3)
               for p in sorted((_here / "exports").glob("*.rst"))]
+man_pages += [("recorder", "mfrecord", _summary(_here / "recorder.rst"), [author], 1)]
 man_pages += [(f"recipes/{p.stem}", f"macrofunction-{p.stem}", _summary(p), [author], 7)
               for p in sorted((_here / "recipes").glob("*.rst"))]
 

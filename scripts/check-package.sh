@@ -5,7 +5,8 @@
 # checks that it holds the library, the headers, the CMake package, the
 # pkg-config file, the tools and the reference (HTML and man pages), builds
 # the tiny consumer project against the unpacked tree with CMake and with
-# pkg-config, and runs the packaged mfhost and mfcheck.
+# pkg-config, and runs the packaged mfhost, also with the packaged recorder
+# in a host's folder, and the packaged mfcheck.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/jobs.sh"
@@ -30,7 +31,9 @@ for f in "$libdir/libMacroFunction.so.1" "$libdir/libMacroFunction.so" \
          "$usr/bin/mfabi" "$usr/bin/mfcheck" "$usr/share/man/man1/mfcheck.1" \
          "$usr/share/doc/macrofunction/html/index.html" \
          "$usr/share/doc/macrofunction/html/exports/CRC.html" "$usr/share/man/man3/CRC.3" \
-         "$usr/share/man/man7/macrofunction.7"; do
+         "$usr/share/man/man7/macrofunction.7" \
+         "$libdir/macrofunction/recorder/libMacroFunction.so.1" "$usr/bin/mfrecord" \
+         "$usr/share/man/man1/mfrecord.1"; do
     if [ ! -e "$f" ]; then
         echo "check-package: $(basename "$deb") lacks ${f#"$scratch/root"}" >&2
         exit 1
@@ -62,4 +65,19 @@ if ! "$usr/bin/mfcheck" --library "$libdir/libMacroFunction.so.1" >"$scratch/che
     exit 1
 fi
 echo "packaged $(tail -n 1 "$scratch/check.txt")"
+
+# The packaged recorder put into a host's folder as an integrator does; the
+# demo through it, and the record's Modbus RTU exchange read back.
+host=$scratch/host
+mkdir "$host"
+cp "$libdir/macrofunction/recorder/libMacroFunction.so.1" "$host/"
+cp -L "$libdir/libMacroFunction.so.1" "$host/libMacroFunction-real.so.1"
+if ! "$usr/bin/mfhost" --library "$host/libMacroFunction.so.1" >"$scratch/recorded.txt" 2>&1 ||
+   ! "$usr/bin/mfrecord" --exchanges "$host/MacroFunction-record.txt" >"$scratch/exchanges.txt" ||
+   ! grep -q "request 8 bytes 01 03 00 00 00 02 C4 0B (CRC ok)" "$scratch/exchanges.txt"; then
+    cat "$scratch/recorded.txt" "$scratch/exchanges.txt"
+    echo "check-package: the packaged recorder failed" >&2
+    exit 1
+fi
+echo "packaged recorder: $(tail -n 1 "$scratch/exchanges.txt")"
 echo "check-package: $(basename "$deb") is complete and usable"

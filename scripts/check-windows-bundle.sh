@@ -32,6 +32,20 @@ for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunctio
     [ -f "$bundle/$file" ] || fail "the bundle lacks $file"
 done
 ls "$bundle"/licenses/Qt-* >/dev/null 2>&1 || fail "the bundle lacks Qt's licence"
+# The call recorder: a DLL under the library's name with its export table,
+# importing the real DLL under its new name.
+[ "$(ls "$bundle/recorder")" = MacroFunction.dll ] ||
+    fail "recorder/ holds more or less than MacroFunction.dll: $(ls "$bundle/recorder" | tr '\n' ' ')"
+objdump=${MF_OBJDUMP:-i686-w64-mingw32-objdump}
+recorder_dump=$("$objdump" -p "$bundle/recorder/MacroFunction.dll")
+grep -q "DLL Name: MacroFunction-real.dll" <<<"$recorder_dump" || fail "recorder/MacroFunction.dll does not import MacroFunction-real.dll"
+listed=$(sed -n 's/^[0-9][0-9]* *\([^ ]*\).*/\1/p' "$root/src/frame/exports.txt" | paste -sd,)
+cmake -DOBJDUMP="$objdump" -DDLL="$bundle/recorder/MacroFunction.dll" -DEXPORTED_NAMES="$listed" \
+    -P "$root/tests/frame/check_dll_exports.cmake" >/dev/null 2>&1 ||
+    fail "recorder/MacroFunction.dll's export table is not the list's"
+cmake -DOBJDUMP="$objdump" -DIMAGE="$bundle/recorder/MacroFunction.dll" \
+    -P "$root/tests/frame/check_windows_xp.cmake" >/dev/null 2>&1 ||
+    fail "recorder/MacroFunction.dll imports what Windows XP lacks"
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$bundle/licenses/gcc-runtime-copyright.txt" ||
     fail "the GCC runtime's copyright file lacks its exception"
 if grep -rq "Qt::\|Qt[456]::" "$bundle/lib/cmake"; then

@@ -45,7 +45,7 @@ old_qt4=$(MF_WIN_ABI=before-gcc47 ./scripts/build-qt4-mingw.sh --query 2>/dev/nu
     old_qt4=
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers >/dev/null
+cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers mfrecord >/dev/null
 cmake --preset win-host --no-warn-unused-cli -DMF_QT4_PREFIX="$qt4" >/dev/null
 cmake --build --preset win-host -j "$MF_JOBS" >/dev/null
 
@@ -141,6 +141,24 @@ demo() {
     return 1
 }
 
+# recorded_demo <folder of mfhost.exe>: the demo again from a copy of that
+# folder with the bundle's recorder put in as an integrator does (the DLL
+# renamed MacroFunction-real.dll beside it), and the record's Modbus RTU
+# exchange read back with its CRCs checked.
+recorded_demo() {
+    local run=$1-recorded exchanges
+    rm -rf "$run"
+    cp -r "$1" "$run"
+    cp "$top/bin/MacroFunction.dll" "$run/MacroFunction-real.dll"
+    cp "$top/recorder/MacroFunction.dll" "$run/MacroFunction.dll"
+    demo "$run" || return 1
+    exchanges=$("$root/build/release/tools/mfrecord/mfrecord" --exchanges "$run/MacroFunction-record.txt") ||
+        { echo "$exchanges"; say "the record's exchanges do not check"; return 1; }
+    echo "$exchanges"
+    grep -q "request 8 bytes 01 03 00 00 00 02 C4 0B (CRC ok)" <<<"$exchanges" ||
+        { say "the record lacks the demo's Modbus RTU request"; return 1; }
+}
+
 # mfabi_line <folder>: the bundle's own diagnostic on the Qt in that folder
 # (its exit status names the conventions: 0 and 1 are both served).
 mfabi_line() {
@@ -153,6 +171,12 @@ status=0
 echo "== mfhost.exe from the bundle, Qt 4.8 of MinGW GCC 4.7 and later"
 demo "$top/tools" || status=1
 results=("demo-windows: the bundle's mfhost.exe (MinGW GCC 4.7 and later) with its bin/MacroFunction.dll: $([ "$status" = 0 ] && echo passed || echo FAILED)")
+echo
+echo "== the same with the bundle's recorder in place of the DLL"
+rec_status=0
+recorded_demo "$top/tools" || rec_status=1
+[ "$rec_status" = 0 ] || status=1
+results+=("demo-windows: the same through the bundle's recorder/MacroFunction.dll: $([ "$rec_status" = 0 ] && echo passed || echo FAILED)")
 
 # A host of the older conventions: its own mfhost.exe and Qt in tools/,
 # loading the same bundle's bin/MacroFunction.dll.
@@ -175,6 +199,12 @@ if [ -n "$old_qt4" ]; then
     demo "$old_top/tools" || old_status=1
     [ "$old_status" = 0 ] || status=1
     results+=("demo-windows: mfhost.exe of MinGW before GCC 4.7 with the bundle's bin/MacroFunction.dll: $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
+    echo
+    echo "== the same with the bundle's recorder in place of the DLL"
+    old_rec_status=0
+    recorded_demo "$old_top/tools" || old_rec_status=1
+    [ "$old_rec_status" = 0 ] || status=1
+    results+=("demo-windows: the same through the bundle's recorder/MacroFunction.dll: $([ "$old_rec_status" = 0 ] && echo passed || echo FAILED)")
 else
     results+=("demo-windows: no host of MinGW before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction}")
 fi
