@@ -6,6 +6,7 @@
 #     tools/'s DLLs) it passes in the Wine prefix's zone and in zones that
 #     Wine's data and the zone database agree on (Europe/Berlin, Asia/Tokyo,
 #     UTC), and names the conventions of GCC 4.7 and later;
+#   - it names the DLL's version resource, the project's version;
 #   - beside the older-convention Qt, when given, it names that convention;
 #   - with a host folder that lacks QtCore4.dll and another Qt on the search
 #     path it warns that the DLL bound to a QtCore4.dll not the host's.
@@ -67,6 +68,8 @@ for zone in America/New_York America/Sao_Paulo; do
         failed=1
     fi
 done
+version=$(sed -n 's/^project(MacroFunction VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+check "the version resource" 0 "version: $version.0" -u TZ -- --host-dir "$whost" --groups library
 check "bad options" 2 "unknown option" -u TZ -- --frobnicate
 
 if [ -n "$old" ]; then

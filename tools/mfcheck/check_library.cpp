@@ -9,7 +9,7 @@ void checkLibrary(const Context &context, Group &group)
 {
     const LoadedLibrary &library = context.library;
     group.figure("file: " + library.file);
-    group.figure("version: " + (library.version.empty() ? std::string("(none in its name)")
+    group.figure("version: " + (library.version.empty() ? std::string("(none)")
                                                         : library.version));
     const std::optional<std::string> digest = fileSha256(library.file);
     if (digest)

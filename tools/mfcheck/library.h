@@ -28,7 +28,8 @@ const std::vector<ExportSymbol> &exportList();
 struct LoadedLibrary {
     void *handle = nullptr;
     std::string file;                 // where the loader found it, resolved
-    std::string version;              // from the file's name; empty when it has none
+    std::string version;              // from the file's name (Linux) or version resource
+                                      // (Windows); empty when it has none
     std::vector<std::string> missing; // exports it lacks
     std::vector<std::string> foreign; // exports that resolve to another file
     std::vector<std::string> modules; // every file loaded with it, full paths

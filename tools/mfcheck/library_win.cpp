@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -181,6 +182,29 @@ void checkQt(const std::string &hostDir, LoadedLibrary *library)
     judgeQt(bound, library);
 }
 
+// The file version of the module's version resource, "a.b.c.d"; empty
+// when it has none. Read from the mapped module, as loaded.
+std::string resourceVersion(HMODULE module)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto *data = loaded ? static_cast<const unsigned char *>(LockResource(loaded)) : nullptr;
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    // VS_VERSIONINFO: three WORDs, L"VS_VERSION_INFO", padding to 32 bits,
+    // then the fixed part.
+    const size_t fixedAt = 40;
+    if (!data || size < fixedAt + sizeof(VS_FIXEDFILEINFO))
+        return {};
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, data + fixedAt, sizeof fixed);
+    if (fixed.dwSignature != 0xFEEF04BD)
+        return {};
+    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionLS));
+}
+
 } // namespace
 
 std::string defaultLibrary(const std::string &hostDir)
@@ -216,6 +240,7 @@ bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *e
     }
     library->handle = module;
     library->file = modulePath(module);
+    library->version = resourceVersion(module);
     for (HMODULE loaded : processModules())
         if (std::find(before.begin(), before.end(), loaded) == before.end())
             library->modules.push_back(modulePath(loaded));
