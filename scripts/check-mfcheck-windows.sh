@@ -15,6 +15,12 @@
 #     (2000) Wine's data has no summer time, where the DLL takes the first
 #     entry's rules as Windows documents them; from 2000 on, 1 January 2007
 #     included, the two agree.
+#   - with MFCHECK_FAULT_LIBRARY naming the build's mfcheck_fault.dll (a
+#     stand-in that forwards every export to the MacroFunction.dll beside
+#     it, getting one thing wrong as MF_FAULT says): a GetTime one second
+#     late at Berlin's first transition of 2010 fails the time group at that
+#     instant, a writeEthernet that drops byte 1000 fails the client group at
+#     that offset.
 # WINEPREFIX names the prefix (default: the demo's). Exit status 0 when all
 # of it holds.
 set -euo pipefail
@@ -28,9 +34,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
-# check <label> <expected status> <pattern the report must hold> <env...> -- <args...>
+# check <label> <expected status> <lines the report must hold> <env...> -- <args...>
 check() {
-    local label=$1 want=$2 pattern=$3 status=0
+    local label=$1 want=$2 pattern=$3 status=0 line held=1
     shift 3
     local env=()
     while [ "$1" != -- ]; do env+=("$1"); shift; done
@@ -43,7 +49,10 @@ check() {
     else
         tr -d '\r' <"$scratch/out.txt" >"$scratch/report.unix"
     fi
-    if [ "$status" = "$want" ] && grep -qF -- "$pattern" "$scratch/report.unix"; then
+    while IFS= read -r line; do
+        grep -qF -- "$line" "$scratch/report.unix" || held=0
+    done <<<"$pattern"
+    if [ "$status" = "$want" ] && [ "$held" = 1 ]; then
         say "$label: $(tail -n 1 "$scratch/report.unix")"
     else
         say "$label: FAILED (exit status $status, wanted $want and '$pattern')"
@@ -71,6 +80,20 @@ done
 version=$(sed -n 's/^project(MacroFunction VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 check "the version resource" 0 "version: $version.0" -u TZ -- --host-dir "$whost" --groups library
 check "bad options" 2 "unknown option" -u TZ -- --frobnicate
+
+if [ -n "${MFCHECK_FAULT_LIBRARY:-}" ]; then
+    cp "$MFCHECK_FAULT_LIBRARY" "$host/mfcheck_fault.dll"
+    fault="$whost\\mfcheck_fault.dll"
+    check "GetTime one second late" 1 "mfcheck: FAILED in time: 1 difference
+  time: GetTime(1269738000), 2010-03-28 01:00:00 UTC
+      library: 2010-03-28 01:59:59; system: 2010-03-28 03:00:00
+exports: 41 of 41 found in the file" \
+        MF_FAULT=time TZ=Europe/Berlin -- --host-dir "$whost" --library "$fault" --groups library,time
+    check "writeEthernet drops a byte" 1 "mfcheck: FAILED in client:
+  client: the 64 KiB echo, byte offset 1000
+exports: 41 of 41 found in the file" \
+        -u TZ MF_FAULT=tcp -- --host-dir "$whost" --library "$fault" --groups library,client
+fi
 
 if [ -n "$old" ]; then
     old_host=$scratch/old-host

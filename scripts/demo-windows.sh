@@ -13,8 +13,8 @@
 # Where the Qt 4.8 built with the MinGW conventions before GCC 4.7 is in the
 # cache too, the demo runs a second time with an mfhost.exe and a Qt of those
 # conventions (build/win-host-before-gcc47) loading the same bundle's DLL.
-# Last, the bundle's mfcheck.exe runs beside each convention's Qt
-# (check-mfcheck-windows.sh).
+# Last, the bundle's mfcheck.exe runs beside each convention's Qt, and on a
+# stand-in DLL that gets one thing wrong (check-mfcheck-windows.sh).
 #
 # Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
 # fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
@@ -180,8 +180,10 @@ else
 fi
 
 echo
-echo "== mfcheck.exe from the bundle, beside each convention's Qt"
-if ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
+echo "== mfcheck.exe from the bundle, beside each convention's Qt, and on a stand-in with a fault"
+cmake --build --preset win-host -j "$MF_JOBS" --target mfcheck_fault >/dev/null
+if MFCHECK_FAULT_LIBRARY=$root/$host/tools/mfcheck/mfcheck_fault.dll \
+    ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
     results+=("demo-windows: the bundle's mfcheck.exe: passed")
 else
     status=1
