@@ -14,7 +14,7 @@
 #     in 1970 to 1999 only: for a year before its first year-specific entry
 #     (2000) Wine's data has no summer time, where the DLL takes the first
 #     entry's rules as Windows documents them; from 2000 on, 1 January 2007
-#     included, the two agree.
+#     included, the two agree; one listed difference is checked in full.
 #   - with MFCHECK_FAULT_LIBRARY naming the build's mfcheck_fault.dll (a
 #     stand-in that forwards every export to the MacroFunction.dll beside
 #     it, getting one thing wrong as MF_FAULT says): a GetTime one second
@@ -77,6 +77,14 @@ for zone in America/New_York America/Sao_Paulo; do
         failed=1
     fi
 done
+# One of Sao Paulo's differences in full: 1 March 1970, before the first
+# year-specific entry, in the summer time of that entry's rules (the DLL)
+# against Wine's standard time.
+if ! grep -A2 -F "time: GetTime(5108400), 1970-03-01 03:00:00 UTC" "$scratch/report.unix" |
+    grep -qF "library: 1970-03-01 01:00:00; system: 1970-03-01 00:00:00"; then
+    say "America/Sao_Paulo: FAILED, its list lacks GetTime(5108400) with both answers"
+    failed=1
+fi
 version=$(sed -n 's/^project(MacroFunction VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 check "the version resource" 0 "version: $version.0" -u TZ -- --host-dir "$whost" --groups library
 check "bad options" 2 "unknown option" -u TZ -- --frobnicate
