@@ -7,6 +7,8 @@
 #     Wine's data and the zone database agree on (Europe/Berlin, Asia/Tokyo,
 #     UTC), and names the conventions of GCC 4.7 and later;
 #   - it names the DLL's version resource, the project's version;
+#   - with --module naming a DLL of port classes built with the older
+#     convention, it names that convention for their code and warns;
 #   - beside the older-convention Qt, when given, it names that convention;
 #   - with a host folder that lacks QtCore4.dll and another Qt on the search
 #     path it warns that the DLL bound to a QtCore4.dll not the host's.
@@ -88,6 +90,14 @@ fi
 version=$(sed -n 's/^project(MacroFunction VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 check "the version resource" 0 "version: $version.0" -u TZ -- --host-dir "$whost" --groups library
 check "bad options" 2 "unknown option" -u TZ -- --frobnicate
+# A host DLL of port classes built with the older convention, beside the
+# bundle's Qt.
+i686-w64-mingw32-g++-posix -shared -O2 -mabi=sysv -mno-ms-bitfields -static \
+    -o "$host/ports.dll" "$root/tests/serial/decoder/port_like.cpp"
+check "a port DLL of the other convention" 0 \
+    "port code in $whost\\ports.dll: Win_QextSerialPort::bytesAvailable(): MinGW GCC 3.4 to 4.6
+WARNING: Win_QextSerialPort::bytesAvailable() in $whost\\ports.dll takes this the other way" \
+    -u TZ -- --host-dir "$whost" --groups library --module "$whost\\ports.dll"
 
 if [ -n "${MFCHECK_FAULT_LIBRARY:-}" ]; then
     cp "$MFCHECK_FAULT_LIBRARY" "$host/mfcheck_fault.dll"

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "MacroFunction.h"
+#include "serial/decoder/convention.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ struct LoadedLibrary {
     // What the platform adds: the host's conventions and warnings on
     // Windows, one line each; details for -v.
     std::vector<std::string> notes, warnings, details;
+    // The decoder's verdict on the host's Qt core (Windows).
+    std::optional<mf::decoder::Convention> hostConvention;
     ExportTable exports{};
 };
 

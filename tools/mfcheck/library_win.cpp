@@ -1,4 +1,5 @@
 #include "library.h"
+#include "port_code.h"
 
 #include "serial/decoder/pe_image.h"
 #include "serial/decoder/verdict.h"
@@ -125,19 +126,6 @@ void checkOrdinals(HMODULE module, LoadedLibrary *library)
     }
 }
 
-const char *conventionName(mf::decoder::Convention convention)
-{
-    switch (convention) {
-    case mf::decoder::Convention::Gcc47AndLater:
-        return "MinGW GCC 4.7 and later (thiscall member functions)";
-    case mf::decoder::Convention::BeforeGcc47:
-        return "MinGW GCC 3.4 to 4.6 (this on the stack, the caller pops)";
-    case mf::decoder::Convention::CannotTell:
-        break;
-    }
-    return "cannot tell: the serial exports call no port";
-}
-
 void judgeQt(const std::string &qtCore, LoadedLibrary *library)
 {
     std::ifstream in(qtCore, std::ios::binary);
@@ -147,6 +135,7 @@ void judgeQt(const std::string &qtCore, LoadedLibrary *library)
         return;
     }
     const mf::decoder::Verdict verdict = mf::decoder::judge(mf::decoder::PeImage(std::move(bytes)));
+    library->hostConvention = verdict.convention;
     library->notes.push_back(std::string("host's conventions: ") + conventionName(verdict.convention));
     if (verdict.convention == mf::decoder::Convention::CannotTell)
         library->warnings.push_back("the conventions of " + qtCore + " cannot be told: " +
