@@ -17,12 +17,13 @@
 #     (2000) Wine's data has no summer time, where the DLL takes the first
 #     entry's rules as Windows documents them; from 2000 on, 1 January 2007
 #     included, the two agree; one listed difference is checked in full.
+#   - its serial group passes on COM2, a pseudo-terminal looped back;
 #   - with MFCHECK_FAULT_LIBRARY naming the build's mfcheck_fault.dll (a
 #     stand-in that forwards every export to the MacroFunction.dll beside
 #     it, getting one thing wrong as MF_FAULT says): a GetTime one second
 #     late at Berlin's first transition of 2010 fails the time group at that
-#     instant, a writeEthernet that drops byte 1000 fails the client group at
-#     that offset.
+#     instant, a writeEthernet that drops byte 1000 and a getFromCom that
+#     drops byte 500 fail the client and serial groups at that offset.
 # WINEPREFIX names the prefix (default: the demo's). Exit status 0 when all
 # of it holds.
 set -euo pipefail
@@ -99,6 +100,33 @@ check "a port DLL of the other convention" 0 \
 WARNING: Win_QextSerialPort::bytesAvailable() in $whost\\ports.dll takes this the other way" \
     -u TZ -- --host-dir "$whost" --groups library --module "$whost\\ports.dll"
 
+# The serial group on COM2, which Wine maps to a link of ours to a
+# pseudo-terminal whose far end sends back every byte (a loop-back plug).
+# Wine reads its ports when its server starts.
+link=$WINEPREFIX/mfcheck-com2
+if ! grep -qF "\"COM2\"=\"$link\"" "$WINEPREFIX/system.reg" 2>/dev/null; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$link" /f >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
+python3 -c '
+import os, pty, sys, tty
+master, slave = pty.openpty()
+tty.setraw(slave)
+if os.path.lexists(sys.argv[1]):
+    os.unlink(sys.argv[1])
+os.symlink(os.ttyname(slave), sys.argv[1])
+print(flush=True)
+while True:
+    os.write(master, os.read(master, 4096))
+' "$link" >"$scratch/loop.out" 2>&1 &
+loop_pid=$!
+trap 'kill "$loop_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+for _ in $(seq 100); do [ -s "$scratch/loop.out" ] && break; sleep 0.1; done
+check "the serial group on COM2, looped back" 0 "getFromCom 1000 of 1000 bytes
+comClear with 100 bytes waiting, then comByteAvailable 0" \
+    -u TZ -- --host-dir "$whost" --groups serial --com COM2,9600,8N1
+
 if [ -n "${MFCHECK_FAULT_LIBRARY:-}" ]; then
     cp "$MFCHECK_FAULT_LIBRARY" "$host/mfcheck_fault.dll"
     fault="$whost\\mfcheck_fault.dll"
@@ -111,6 +139,10 @@ exports: 41 of 41 found in the file" \
   client: the 64 KiB echo, byte offset 1000
 exports: 41 of 41 found in the file" \
         -u TZ MF_FAULT=tcp -- --host-dir "$whost" --library "$fault" --groups library,client
+    check "getFromCom drops a byte" 1 "mfcheck: FAILED in serial:
+  serial: getFromCom, byte offset 500" \
+        -u TZ MF_FAULT=serial -- --host-dir "$whost" --library "$fault" --groups serial \
+        --com COM2,9600,8N1
 fi
 
 if [ -n "$old" ]; then
