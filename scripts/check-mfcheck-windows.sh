@@ -9,7 +9,9 @@
 #   - it names the DLL's version resource, the project's version;
 #   - with --module naming a DLL of port classes built with the older
 #     convention, it names that convention for their code and warns;
-#   - beside the older-convention Qt, when given, it names that convention;
+#   - beside the older-convention Qt, when given, it names that convention,
+#     and with MFCHECK_OLD_PORT_LIBRARY naming mfcheck_port_before_gcc47.dll
+#     its serial group passes through ports of that convention;
 #   - with a host folder that lacks QtCore4.dll and another Qt on the search
 #     path it warns that the DLL bound to a QtCore4.dll not the host's.
 #   - in America/New_York and America/Sao_Paulo it fails, with differences
@@ -45,7 +47,7 @@ check() {
     while [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
     rm -f "$scratch/report.txt"
-    env "${env[@]}" timeout 120 wine "$top/tools/mfcheck.exe" --report "$(winepath -w "$scratch/report.txt")" \
+    env "${env[@]}" timeout 120 wine "${mfcheck_exe:-$top/tools/mfcheck.exe}" --report "$(winepath -w "$scratch/report.txt")" \
         "$@" </dev/null >"$scratch/out.txt" 2>&1 || status=$?
     if [ -f "$scratch/report.txt" ]; then
         tr -d '\r' <"$scratch/report.txt" >"$scratch/report.unix"
@@ -153,6 +155,19 @@ if [ -n "$old" ]; then
     check "beside the older convention's Qt" 0 \
         "host's conventions: MinGW GCC 3.4 to 4.6" -u TZ -- --host-dir "$(winepath -w "$old_host")" \
         --groups library,time
+    # The serial group there, with the port DLL of that convention beside
+    # mfcheck.exe (built in build/win-host-before-gcc47).
+    if [ -n "${MFCHECK_OLD_PORT_LIBRARY:-}" ]; then
+        old_tools=$scratch/old-tools
+        mkdir -p "$old_tools"
+        cp "$top/tools/mfcheck.exe" "$MFCHECK_OLD_PORT_LIBRARY" "$old_tools/"
+        mfcheck_exe=$old_tools/mfcheck.exe check "the serial group beside the older convention's Qt" 0 \
+            "host's conventions: MinGW GCC 3.4 to 4.6
+getFromCom 1000 of 1000 bytes
+comClear with 100 bytes waiting, then comByteAvailable 0" \
+            -u TZ -- --host-dir "$(winepath -w "$old_host")" --groups library,serial \
+            --com COM2,9600,8N1
+    fi
     # Only the DLL in the host's folder: its QtCore4.dll comes from PATH.
     bare=$scratch/bare-host
     mkdir -p "$bare"

@@ -160,7 +160,7 @@ if [ -n "$old_qt4" ]; then
     runtime=$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)
     cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_qt4" \
         -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" -DMF_WIN_DLL="$root/$host/src/MacroFunction.dll" >/dev/null
-    cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost >/dev/null
+    cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost mfcheck_port >/dev/null
     old_top=$old_host/bundle/$(basename "$top")
     rm -rf "$old_host/bundle"
     mkdir -p "$old_top/tools"
@@ -182,7 +182,9 @@ fi
 echo
 echo "== mfcheck.exe from the bundle, beside each convention's Qt, and on a stand-in with a fault"
 cmake --build --preset win-host -j "$MF_JOBS" --target mfcheck_fault >/dev/null
-if MFCHECK_FAULT_LIBRARY=$root/$host/tools/mfcheck/mfcheck_fault.dll \
+old_port=$root/$old_host/tools/mfcheck/mfcheck_port_before_gcc47.dll
+[ -n "$old_qt4" ] && [ -f "$old_port" ] || old_port=
+if MFCHECK_FAULT_LIBRARY=$root/$host/tools/mfcheck/mfcheck_fault.dll MFCHECK_OLD_PORT_LIBRARY=$old_port \
     ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
     results+=("demo-windows: the bundle's mfcheck.exe: passed")
 else

@@ -135,11 +135,22 @@ if [ "$qt" = 4 ]; then
         cmake --build --preset win-host -j "$MF_JOBS" >/dev/null &&
         cmake --build --preset win-host -j "$MF_JOBS" --target mfcheck_fault >/dev/null &&
         (cd build/win-host && rm -f MacroFunction-*-win32*.zip && cpack >/dev/null) || check_status=1
+    # The serial group's ports of the older conventions, beside their Qt.
+    old_port=
+    if [ "$check_status" = 0 ] && [ -n "${old_prefix:-}" ]; then
+        runtime=${runtime:-$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)}
+        cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_prefix" \
+            -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" \
+            -DMF_WIN_DLL="$PWD/build/win-host/src/MacroFunction.dll" >/dev/null &&
+            cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfcheck_port >/dev/null &&
+            old_port=$PWD/build/win-host-before-gcc47/tools/mfcheck/mfcheck_port_before_gcc47.dll ||
+            check_status=1
+    fi
     unpacked=$(mktemp -d)
     if [ "$check_status" = 0 ]; then
         (cd "$unpacked" && cmake -E tar xf "$OLDPWD"/build/win-host/MacroFunction-*-win32.zip)
         MFCHECK_FAULT_LIBRARY=$PWD/build/win-host/tools/mfcheck/mfcheck_fault.dll \
-            ./scripts/check-mfcheck-windows.sh "$(ls -d "$unpacked"/MacroFunction-*-win32)" \
+            MFCHECK_OLD_PORT_LIBRARY=$old_port ./scripts/check-mfcheck-windows.sh "$(ls -d "$unpacked"/MacroFunction-*-win32)" \
             ${old_prefix:+"$old_prefix"} || check_status=1
     fi
     rm -rf "$unpacked"
