@@ -9,6 +9,11 @@ set_target_properties(MacroFunction PROPERTIES
     PREFIX ""
     OUTPUT_NAME MacroFunction)
 set_property(TARGET MacroFunction APPEND PROPERTY LINK_DEPENDS ${mf_def_file})
+
+# The version resource: the project's version, readable from the file itself.
+configure_file(${PROJECT_SOURCE_DIR}/src/frame/version_win.rc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/MacroFunction_version.rc @ONLY)
+target_sources(MacroFunction PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/MacroFunction_version.rc)
 target_link_options(MacroFunction PRIVATE -Wl,--no-undefined)
 
 # The DLL takes mf_core's objects, not the target: the system libraries

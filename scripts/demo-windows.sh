@@ -13,8 +13,8 @@
 # Where the Qt 4.8 built with the MinGW conventions before GCC 4.7 is in the
 # cache too, the demo runs a second time with an mfhost.exe and a Qt of those
 # conventions (build/win-host-before-gcc47) loading the same bundle's DLL.
-# Last, the bundle's mfcheck.exe runs beside each convention's Qt
-# (check-mfcheck-windows.sh).
+# Last, the bundle's mfcheck.exe runs beside each convention's Qt, and on a
+# stand-in DLL that gets one thing wrong (check-mfcheck-windows.sh).
 #
 # Qt 4.8 for MinGW comes from the cache that scripts/build-qt4-mingw.sh
 # fills (MF_QT4_SOURCE names the sources the first time). The Wine prefix is
@@ -184,7 +184,7 @@ if [ -n "$old_qt4" ]; then
     runtime=$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)
     cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_qt4" \
         -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" -DMF_WIN_DLL="$root/$host/src/MacroFunction.dll" >/dev/null
-    cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost >/dev/null
+    cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfhost mfcheck_port >/dev/null
     old_top=$old_host/bundle/$(basename "$top")
     rm -rf "$old_host/bundle"
     mkdir -p "$old_top/tools"
@@ -210,8 +210,12 @@ else
 fi
 
 echo
-echo "== mfcheck.exe from the bundle, beside each convention's Qt"
-if ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
+echo "== mfcheck.exe from the bundle, beside each convention's Qt, and on a stand-in with a fault"
+cmake --build --preset win-host -j "$MF_JOBS" --target mfcheck_fault >/dev/null
+old_port=$root/$old_host/tools/mfcheck/mfcheck_port_before_gcc47.dll
+[ -n "$old_qt4" ] && [ -f "$old_port" ] || old_port=
+if MFCHECK_FAULT_LIBRARY=$root/$host/tools/mfcheck/mfcheck_fault.dll MFCHECK_OLD_PORT_LIBRARY=$old_port \
+    ./scripts/check-mfcheck-windows.sh "$top" ${old_qt4:+"$old_qt4"}; then
     results+=("demo-windows: the bundle's mfcheck.exe: passed")
 else
     status=1

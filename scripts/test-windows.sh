@@ -22,9 +22,10 @@
 #   unset         Qt 4.8 when its build is in the cache, else Qt 5.15: the
 #                 Windows code is tested on every machine.
 # The builds are the presets win, win-before-gcc47 and win-qt5
-# (CMakePresets.json). MF_JOBS caps the parallel jobs (default: every
-# core). The last lines name the DLL file tested in each build, with its
-# size and SHA-256.
+# (CMakePresets.json); with Qt 4.8, the bundle's mfcheck.exe is checked
+# last, from the preset win-host (scripts/check-mfcheck-windows.sh). MF_JOBS
+# caps the parallel jobs (default: every core). The last lines name the DLL
+# file tested in each build, with its size and SHA-256.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
@@ -124,6 +125,37 @@ if [ "$qt" = 4 ] && [ -n "${old_prefix:-}" ] && [ -f "$dll" ]; then
     lines+=("test-windows: tested $(file_line "$dll") in $old, Qt $qt from $old_prefix (MinGW before GCC 4.7): $([ "$old_status" = 0 ] && echo passed || echo FAILED)")
 elif [ "$qt" = 4 ]; then
     lines+=("test-windows: not tested under the MinGW conventions before GCC 4.7: no such Qt 4.8 in ${MF_QT_MINGW_CACHE:-/var/cache/macrofunction} (MF_WIN_ABI=before-gcc47 MF_QT4_SOURCE=<Qt 4.8 sources> scripts/build-qt4-mingw.sh)")
+fi
+# mfcheck.exe from the unpacked bundle, as an integrator runs it beside each
+# convention's Qt and on a stand-in DLL with a fault (check-mfcheck-windows.sh),
+# built in build/win-host as demo-windows.sh builds the bundle.
+if [ "$qt" = 4 ]; then
+    check_status=0
+    cmake --preset win-host --no-warn-unused-cli -DMF_QT4_PREFIX="$qt4_prefix" >/dev/null &&
+        cmake --build --preset win-host -j "$MF_JOBS" >/dev/null &&
+        cmake --build --preset win-host -j "$MF_JOBS" --target mfcheck_fault >/dev/null &&
+        (cd build/win-host && rm -f MacroFunction-*-win32*.zip && cpack >/dev/null) || check_status=1
+    # The serial group's ports of the older conventions, beside their Qt.
+    old_port=
+    if [ "$check_status" = 0 ] && [ -n "${old_prefix:-}" ]; then
+        runtime=${runtime:-$(./scripts/build-runtime-mingw-before-gcc47.sh | tail -1)}
+        cmake --preset win-host-before-gcc47 --no-warn-unused-cli -DMF_QT4_PREFIX="$old_prefix" \
+            -DMF_MINGW_BEFORE_GCC47_RUNTIME="$runtime" \
+            -DMF_WIN_DLL="$PWD/build/win-host/src/MacroFunction.dll" >/dev/null &&
+            cmake --build --preset win-host-before-gcc47 -j "$MF_JOBS" --target mfcheck_port >/dev/null &&
+            old_port=$PWD/build/win-host-before-gcc47/tools/mfcheck/mfcheck_port_before_gcc47.dll ||
+            check_status=1
+    fi
+    unpacked=$(mktemp -d)
+    if [ "$check_status" = 0 ]; then
+        (cd "$unpacked" && cmake -E tar xf "$OLDPWD"/build/win-host/MacroFunction-*-win32.zip)
+        MFCHECK_FAULT_LIBRARY=$PWD/build/win-host/tools/mfcheck/mfcheck_fault.dll \
+            MFCHECK_OLD_PORT_LIBRARY=$old_port ./scripts/check-mfcheck-windows.sh "$(ls -d "$unpacked"/MacroFunction-*-win32)" \
+            ${old_prefix:+"$old_prefix"} || check_status=1
+    fi
+    rm -rf "$unpacked"
+    [ "$check_status" = 0 ] || status=1
+    lines+=("test-windows: the bundle's mfcheck.exe (build/win-host): $([ "$check_status" = 0 ] && echo passed || echo FAILED)")
 fi
 printf '%s\n' "${lines[@]}"
 exit $status

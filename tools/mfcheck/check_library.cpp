@@ -1,15 +1,44 @@
 // The library file as loaded: where it is, its version and digest, every
 // export of the list found in it, and what got loaded with it.
 #include "checks.h"
+#include "port_code.h"
 #include "sha256.h"
 
 namespace mfcheck {
+
+namespace {
+
+// A port class's code that takes this the other way from the host's Qt core
+// makes the serial exports call no port: a warning, as for the Qt cores.
+void checkPortCode(const std::string &file, const LoadedLibrary &library, Group &group)
+{
+    const PortCodeReading reading = readPortCode(file);
+    if (!reading.error.empty()) {
+        group.fail("port code in " + file + ": " + reading.error);
+        return;
+    }
+    if (reading.members.empty())
+        group.figure("port code in " + file + ": no port class's bytesAvailable() among its "
+                     "exports: cannot tell");
+    for (const PortCodeReading::Member &member : reading.members) {
+        group.figure("port code in " + file + ": " + member.name + ": " +
+                     conventionName(member.convention));
+        if (library.hostConvention && *library.hostConvention != mf::decoder::Convention::CannotTell &&
+            member.convention != mf::decoder::Convention::CannotTell &&
+            member.convention != *library.hostConvention)
+            group.figure("WARNING: " + member.name + " in " + file +
+                         " takes this the other way from the host's Qt core: the serial exports "
+                         "call no port of it");
+    }
+}
+
+} // namespace
 
 void checkLibrary(const Context &context, Group &group)
 {
     const LoadedLibrary &library = context.library;
     group.figure("file: " + library.file);
-    group.figure("version: " + (library.version.empty() ? std::string("(none in its name)")
+    group.figure("version: " + (library.version.empty() ? std::string("(none)")
                                                         : library.version));
     const std::optional<std::string> digest = fileSha256(library.file);
     if (digest)
@@ -38,6 +67,8 @@ void checkLibrary(const Context &context, Group &group)
         group.figure("WARNING: " + warning);
     for (const std::string &detail : library.details)
         group.detail(detail);
+    for (const std::string &file : context.options.portFiles)
+        checkPortCode(file, library, group);
 }
 
 } // namespace mfcheck

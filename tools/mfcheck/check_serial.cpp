@@ -3,8 +3,6 @@
 #include "checks.h"
 #include "serial_ports.h"
 
-#include "QextSerialPort.h"
-
 #include <chrono>
 
 namespace mfcheck {
@@ -99,10 +97,10 @@ private:
 void checkSerial(const Context &context, Group &group)
 {
     const std::vector<std::string> &com = context.options.com;
-    std::unique_ptr<QextSerialPort> ports[2];
+    Port ports[2];
     for (size_t i = 0; i < com.size(); ++i) {
         std::string error;
-        ports[i] = openPort(com[i], &error);
+        ports[i] = openPort(com[i], context.library, &error);
         if (!ports[i]) {
             group.fail("cannot open " + com[i] + ": " + error);
             return;

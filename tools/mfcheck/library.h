@@ -3,7 +3,9 @@
 #pragma once
 
 #include "MacroFunction.h"
+#include "serial/decoder/convention.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +30,16 @@ const std::vector<ExportSymbol> &exportList();
 struct LoadedLibrary {
     void *handle = nullptr;
     std::string file;                 // where the loader found it, resolved
-    std::string version;              // from the file's name; empty when it has none
+    std::string version;              // from the file's name (Linux) or version resource
+                                      // (Windows); empty when it has none
     std::vector<std::string> missing; // exports it lacks
     std::vector<std::string> foreign; // exports that resolve to another file
     std::vector<std::string> modules; // every file loaded with it, full paths
     // What the platform adds: the host's conventions and warnings on
     // Windows, one line each; details for -v.
     std::vector<std::string> notes, warnings, details;
+    // The decoder's verdict on the host's Qt core (Windows).
+    std::optional<mf::decoder::Convention> hostConvention;
     ExportTable exports{};
 };
 

@@ -1,4 +1,5 @@
 #include "library.h"
+#include "port_code.h"
 
 #include "serial/decoder/pe_image.h"
 #include "serial/decoder/verdict.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -124,19 +126,6 @@ void checkOrdinals(HMODULE module, LoadedLibrary *library)
     }
 }
 
-const char *conventionName(mf::decoder::Convention convention)
-{
-    switch (convention) {
-    case mf::decoder::Convention::Gcc47AndLater:
-        return "MinGW GCC 4.7 and later (thiscall member functions)";
-    case mf::decoder::Convention::BeforeGcc47:
-        return "MinGW GCC 3.4 to 4.6 (this on the stack, the caller pops)";
-    case mf::decoder::Convention::CannotTell:
-        break;
-    }
-    return "cannot tell: the serial exports call no port";
-}
-
 void judgeQt(const std::string &qtCore, LoadedLibrary *library)
 {
     std::ifstream in(qtCore, std::ios::binary);
@@ -146,6 +135,7 @@ void judgeQt(const std::string &qtCore, LoadedLibrary *library)
         return;
     }
     const mf::decoder::Verdict verdict = mf::decoder::judge(mf::decoder::PeImage(std::move(bytes)));
+    library->hostConvention = verdict.convention;
     library->notes.push_back(std::string("host's conventions: ") + conventionName(verdict.convention));
     if (verdict.convention == mf::decoder::Convention::CannotTell)
         library->warnings.push_back("the conventions of " + qtCore + " cannot be told: " +
@@ -179,6 +169,29 @@ void checkQt(const std::string &hostDir, LoadedLibrary *library)
             if (core != bound)
                 library->warnings.push_back("a second Qt core is loaded: " + core);
     judgeQt(bound, library);
+}
+
+// The file version of the module's version resource, "a.b.c.d"; empty
+// when it has none. Read from the mapped module, as loaded.
+std::string resourceVersion(HMODULE module)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto *data = loaded ? static_cast<const unsigned char *>(LockResource(loaded)) : nullptr;
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    // VS_VERSIONINFO: three WORDs, L"VS_VERSION_INFO", padding to 32 bits,
+    // then the fixed part.
+    const size_t fixedAt = 40;
+    if (!data || size < fixedAt + sizeof(VS_FIXEDFILEINFO))
+        return {};
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, data + fixedAt, sizeof fixed);
+    if (fixed.dwSignature != 0xFEEF04BD)
+        return {};
+    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionLS));
 }
 
 } // namespace
@@ -216,6 +229,7 @@ bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *e
     }
     library->handle = module;
     library->file = modulePath(module);
+    library->version = resourceVersion(module);
     for (HMODULE loaded : processModules())
         if (std::find(before.begin(), before.end(), loaded) == before.end())
             library->modules.push_back(modulePath(loaded));

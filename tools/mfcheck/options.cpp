@@ -77,6 +77,8 @@ const std::map<std::string_view, Setter> &setters()
         {"--host-dir", [](Options &o, auto &, auto &v) { o.hostDir = v; }},
         {"--library", [](Options &o, auto &, auto &v) { o.library = v; }},
         {"--load", [](Options &o, auto &, auto &v) { o.preload.push_back(v); }},
+        {"--host-exe", [](Options &o, auto &, auto &v) { o.portFiles.push_back(v); }},
+        {"--module", [](Options &o, auto &, auto &v) { o.portFiles.push_back(v); }},
         {"--groups", [](Options &o, auto &n, auto &v) { o.groups = parseGroups(n, v); }},
         {"--report", [](Options &o, auto &, auto &v) { o.reportFile = v; }},
         {"--zone", [](Options &o, auto &, auto &v) { o.zone = v; }},
@@ -163,6 +165,9 @@ std::string usageText()
            "                          else libMacroFunction.so.1 as the loader finds it)\n"
            "  --load FILE             load a module the host loads before the library (a\n"
            "                          plugin, a Qt of its own) first; may be repeated\n"
+           "  --host-exe FILE         the host's program, --module FILE one of its DLLs: the\n"
+           "                          conventions its port class's bytesAvailable() shows,\n"
+           "                          where it exports it (32-bit Windows files); may be repeated\n"
            "  --groups LIST           only these, comma-separated: library, time, delay,\n"
            "                          client, mailbox, serial (default: all; serial with --com)\n"
            "  --zone TZ               check the time functions in this zone (TZ for this\n"

@@ -34,6 +34,8 @@ struct Options {
     std::vector<std::string> com;
     // Loaded before the library, in this order.
     std::vector<std::string> preload;
+    // The host's executable and modules whose port class code is read.
+    std::vector<std::string> portFiles;
 };
 
 // The groups in the order they run; serial only with --com.

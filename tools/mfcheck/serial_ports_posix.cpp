@@ -12,14 +12,19 @@ bool validPortSettings(const std::string &settings, std::string *error)
     return mfhost::parseSerialSettings(settings, error).has_value();
 }
 
-std::unique_ptr<QextSerialPort> openPort(const std::string &settings, std::string *error)
+void PortCloser::operator()(QextSerialPort *port) const
+{
+    delete port;
+}
+
+Port openPort(const std::string &settings, const LoadedLibrary &, std::string *error)
 {
     auto port = std::make_unique<mfhost::PosixSerialPort>();
     if (!port->openPort(QString::fromStdString(settings))) {
         *error = port->errorString().toStdString();
         return nullptr;
     }
-    return port;
+    return Port(port.release());
 }
 
 int32_t portBaud(const std::string &settings)

@@ -212,6 +212,28 @@ std::optional<uint32_t> PeImage::exportRva(std::string_view name) const
     return std::nullopt;
 }
 
+std::vector<std::string_view> PeImage::exportedNames() const
+{
+    if (exportDirRva_ == 0)
+        return {};
+    const auto dir = offsetOf(exportDirRva_, kExportDirectorySize);
+    if (!dir)
+        return {};
+    const uint32_t nameCount = *u32(*dir + 24);
+    const auto names = offsetOf(*u32(*dir + 32), 4);
+    if (!names || nameCount > kMaxExportNames)
+        return {};
+    std::vector<std::string_view> found;
+    for (uint32_t i = 0; i < nameCount; ++i) {
+        const auto nameRva = u32(*names + 4 * size_t{i});
+        const auto name = nameRva ? cString(*nameRva) : std::nullopt;
+        if (!name)
+            return {};
+        found.push_back(*name);
+    }
+    return found;
+}
+
 std::optional<std::string_view> PeImage::exportedDllName() const
 {
     if (exportDirRva_ == 0)

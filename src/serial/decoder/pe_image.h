@@ -57,6 +57,9 @@ public:
     // The code of an exported function by name; nothing when the name is not
     // exported, is forwarded to another DLL, or points outside the file.
     std::optional<CodeView> exportedCode(std::string_view name) const;
+    // Every name the export directory lists, in its order; empty when the
+    // directory cannot be read.
+    std::vector<std::string_view> exportedNames() const;
     // The DLL's own name as its export directory records it.
     std::optional<std::string_view> exportedDllName() const;
     // The bytes from an address of the image to the end of its section.

@@ -225,6 +225,52 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"tcp", "client", "client: the 64 KiB echo, byte offset 1000\n"}),
     [](const auto &param) { return std::string(param.param.name); });
 
+#ifdef MF_TEST_DLLS
+struct PortDll {
+    const char *file;  // under the decoder tests' DLL folder
+    const char *shown; // the report's line on it, after "port code in <path>: "
+};
+
+void PrintTo(const PortDll &dll, std::ostream *out) { *out << dll.file; }
+
+class PortCode : public testing::TestWithParam<PortDll> {};
+
+// --module reads the port class's own code in a host's DLL.
+TEST_P(PortCode, NamesTheConventionItsBytesAvailableShows)
+{
+    const std::string file = std::string(MF_TEST_DLLS) + "/" + GetParam().file;
+    const CheckRun run = runCheck({"--library", kLibrary, "--groups", "library", "--module", file});
+    EXPECT_EQ(run.status, 0) << run.report;
+    EXPECT_NE(run.report.find("port code in " + file + ": " + GetParam().shown + "\n"),
+              std::string::npos)
+        << run.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dlls, PortCode,
+    testing::Values(
+        PortDll{"new-port/ports.dll", "Win_QextSerialPort::bytesAvailable(): MinGW GCC 4.7 and "
+                                      "later (thiscall member functions)"},
+        PortDll{"old-port/ports.dll", "Win_QextSerialPort::bytesAvailable(): MinGW GCC 3.4 to 4.6 "
+                                      "(this on the stack, the caller pops)"},
+        PortDll{"unrelated/unrelated.dll",
+                "no port class's bytesAvailable() among its exports: cannot tell"}),
+    [](const auto &param) {
+        std::string name = param.param.file;
+        return name.substr(0, name.find('/')) == "unrelated" ? std::string("NoPortClass")
+               : name[0] == 'n'                              ? std::string("Gcc47AndLater")
+                                                             : std::string("BeforeGcc47");
+    });
+
+TEST(PortCode, AFileThatIsNoImageFailsTheLibraryGroup)
+{
+    const CheckRun run = runCheck({"--library", kLibrary, "--groups", "library", "--module", MFCHECK});
+    EXPECT_EQ(run.status, 1) << run.report;
+    EXPECT_NE(run.report.find(std::string("port code in ") + MFCHECK + ": "), std::string::npos)
+        << run.report;
+}
+#endif
+
 struct Refusal {
     const char *name;
     std::vector<std::string> args;
