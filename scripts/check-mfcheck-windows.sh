@@ -35,6 +35,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 say() { echo "check-mfcheck-windows: $*" >&2; }
 . "$root/scripts/lib/wine.sh"
 mf_wine_env
+# A server of the script's own that writes nowhere: the serial group opens a
+# pseudo-terminal in it, and its hang-up at the end makes a server print its
+# objects to whatever output it was started with.
+start_server() { wineserver -p60 </dev/null >/dev/null 2>&1 || true; }   # fails when one runs already
+start_server
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
@@ -110,6 +115,7 @@ if ! grep -qF "\"COM2\"=\"$link\"" "$WINEPREFIX/system.reg" 2>/dev/null; then
     wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /d "$link" /f >/dev/null 2>&1
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+    start_server
 fi
 python3 -c '
 import os, pty, sys, tty
