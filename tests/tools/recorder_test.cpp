@@ -347,6 +347,7 @@ TEST(RecorderLines, ArgumentsResultsAndWrittenBytesAsAMacroWriterReadsThem)
         << record;
     EXPECT_TRUE(has(record, "# settings from " + (folder.dir() / mfrecorder::kSettingsName).string()));
     EXPECT_TRUE(has(record, "# zone "));
+    EXPECT_TRUE(has(record, "# host's Qt conventions: none to judge"));
 }
 
 TEST(RecorderLines, GroupsLeftOutAreForwardedUnrecorded)
