@@ -45,7 +45,7 @@ old_qt4=$(MF_WIN_ABI=before-gcc47 ./scripts/build-qt4-mingw.sh --query 2>/dev/nu
     old_qt4=
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers mfrecord >/dev/null
+cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers mfrecord mfhost-record-check >/dev/null
 cmake --preset win-host --no-warn-unused-cli -DMF_QT4_PREFIX="$qt4" >/dev/null
 cmake --build --preset win-host -j "$MF_JOBS" >/dev/null
 
@@ -144,8 +144,9 @@ demo() {
 # recorded_demo <folder of mfhost.exe> <conventions>: the demo again from a
 # copy of that folder with the bundle's recorder put in as an integrator does
 # (the DLL renamed MacroFunction-real.dll beside it); the record's header
-# names the host's Qt conventions, and its Modbus RTU exchange reads back
-# with its CRCs checked.
+# names the host's Qt conventions, it holds every call of mfhost.exe's
+# transcript in order with the same arguments and results, and its Modbus
+# RTU exchange reads back with its CRCs checked.
 recorded_demo() {
     local run=$1-recorded conventions=$2 exchanges
     rm -rf "$run"
@@ -155,6 +156,9 @@ recorded_demo() {
     demo "$run" || return 1
     grep -F "# host's Qt conventions: $conventions in " "$run/MacroFunction-record.txt" >&2 ||
         { say "the record's header does not name the conventions $conventions"; return 1; }
+    tr -d '\r' <"$log" >"$run/transcript.txt"
+    "$root/build/release/tools/mfhost/mfhost-record-check" "$run/transcript.txt" "$run/MacroFunction-record.txt" ||
+        { say "the record differs from mfhost.exe's transcript"; return 1; }
     exchanges=$("$root/build/release/tools/mfrecord/mfrecord" --exchanges "$run/MacroFunction-record.txt") ||
         { echo "$exchanges"; say "the record's exchanges do not check"; return 1; }
     echo "$exchanges"
