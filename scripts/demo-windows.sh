@@ -154,7 +154,7 @@ recorded_demo() {
     cp "$top/bin/MacroFunction.dll" "$run/MacroFunction-real.dll"
     cp "$top/recorder/MacroFunction.dll" "$run/MacroFunction.dll"
     demo "$run" || return 1
-    grep -F "# host's Qt conventions: $conventions in " "$run/MacroFunction-record.txt" >&2 ||
+    grep -F "# host's Qt conventions: $conventions (" "$run/MacroFunction-record.txt" >&2 ||
         { say "the record's header does not name the conventions $conventions"; return 1; }
     tr -d '\r' <"$log" >"$run/transcript.txt"
     "$root/build/release/tools/mfhost/mfhost-record-check" "$run/transcript.txt" "$run/MacroFunction-record.txt" ||
