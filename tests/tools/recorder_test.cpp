@@ -4,6 +4,7 @@
 // own, which makes its calls, checks their results against the real
 // library's and reports back through a pipe.
 #include "export_kinds.h"
+#include "record_queue.h"
 #include "mfhost_run.h"
 #include "record_match.h"
 #include "settings.h"
@@ -386,6 +387,50 @@ TEST(RecorderFiles, SizeLimitRotatesAndKeepsTheNewestOldRecords)
     // The newest lines are in the file itself, the oldest gone.
     EXPECT_TRUE(has(folder.record("calls.txt"), "SWAPB(399 (0x0000018F))"));
     EXPECT_FALSE(has(folder.record("calls.txt.2"), "SWAPB(0 (0x00000000))"));
+}
+
+// ---- The queue ------------------------------------------------------------
+
+// Eight threads on a queue of 64 fill their shards and spill into the
+// others while the writer takes: every call comes out once, and each
+// thread's in the order it made them.
+TEST(RecorderQueue, EachThreadsCallsComeOutOnceInOrderAcrossShards)
+{
+    static mfrecorder::RecordQueue queue;
+    queue.reset(64);
+    ASSERT_EQ(queue.capacity(), 64u);
+    constexpr int threads = 8, each = 20000;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([t] {
+            mfrecorder::Entry e;
+            e.thread = t;
+            for (int i = 0; i < each; ++i) {
+                e.args[0] = static_cast<uint64_t>(i);
+                e.monoNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                while (!queue.push(e))
+                    std::this_thread::yield();
+            }
+        });
+    std::vector<int> next(threads, 0);
+    std::string wrong;
+    mfrecorder::Entry e;
+    for (long taken = 0; taken < long{threads} * each;) {
+        if (!queue.pop(e)) {
+            std::this_thread::yield();
+            continue;
+        }
+        ++taken;
+        int &expected = next[static_cast<size_t>(e.thread)];
+        if (e.args[0] != static_cast<uint64_t>(expected) && wrong.size() < 400)
+            wrong += "thread " + std::to_string(e.thread) + ": call " + std::to_string(e.args[0]) + " after " +
+                     std::to_string(expected - 1) + "\n";
+        expected = static_cast<int>(e.args[0]) + 1;
+    }
+    for (std::thread &t : pool)
+        t.join();
+    EXPECT_EQ(wrong, "");
+    EXPECT_FALSE(queue.pop(e));
 }
 
 // ---- Faults: the host's calls stay as they are -----------------------------
