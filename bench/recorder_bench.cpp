@@ -1,6 +1,7 @@
 // The call recorder's cost, side by side with the real library in one run:
 // a value call (SWAPB), a call that records 256 bytes (CRC), the same from 1
-// and 8 threads, and whether the writer keeps up with 200,000 calls/s.
+// and 8 threads with the growth of the recorder's cost per call between
+// them, and whether the writer keeps up with 200,000 calls/s.
 // Each case loads a copy of the recorder and the real library from a
 // temporary folder of its own. Between batches that fill at most the queue,
 // the timing pauses while the writer empties it, so that every timed call
@@ -10,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,57 @@ BENCHMARK_CAPTURE(Crc256, plain, false)->Iterations(kCalls)->Repetitions(3);
 BENCHMARK_CAPTURE(Crc256, recorder, true)->Iterations(kCalls)->Repetitions(3);
 BENCHMARK_CAPTURE(Swapb, plain_threads, false)->Iterations(kCalls / 4)->Threads(1)->Threads(8)->Repetitions(3);
 BENCHMARK_CAPTURE(Swapb, recorder_threads, true)->Iterations(kCalls / 4)->Threads(1)->Threads(8)->Repetitions(3);
+
+// The recorder's cost per call with threads calling at once: each thread
+// times a batch of plain calls and one through the recorder in turn, under
+// the same load, and the batches stop while the writer takes what the queue
+// holds. The median of every batch's cost per call, in ns.
+double recorderCostPerCall(int threads)
+{
+    constexpr int kBatch = 256, kBatches = 100;
+    const auto plain = find<MF_SWAPB_FN>(false, "SWAPB");
+    const auto recorded = find<MF_SWAPB_FN>(true, "SWAPB");
+    std::vector<std::vector<double>> costs(static_cast<size_t>(threads));
+    std::barrier pause(threads, []() noexcept { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            int32_t v = t << 20;
+            for (int b = 0; b < kBatches; ++b) {
+                const auto start = std::chrono::steady_clock::now();
+                for (int i = 0; i < kBatch; ++i)
+                    benchmark::DoNotOptimize(plain(v++));
+                const auto middle = std::chrono::steady_clock::now();
+                for (int i = 0; i < kBatch; ++i)
+                    benchmark::DoNotOptimize(recorded(v++));
+                const auto end = std::chrono::steady_clock::now();
+                costs[static_cast<size_t>(t)].push_back(
+                    std::chrono::duration<double, std::nano>((end - middle) - (middle - start)).count() / kBatch);
+                pause.arrive_and_wait();
+            }
+        });
+    for (std::thread &t : pool)
+        t.join();
+    std::vector<double> all;
+    for (const auto &c : costs)
+        all.insert(all.end(), c.begin(), c.end());
+    std::nth_element(all.begin(), all.begin() + static_cast<long>(all.size() / 2), all.end());
+    return all[all.size() / 2];
+}
+
+// 8 threads calling at once against one: ratio is how much the recorder's
+// cost per call grows.
+void RecorderCostGrowth8Threads(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double one = recorderCostPerCall(1);
+        const double eight = recorderCostPerCall(8);
+        state.counters["cost1_ns"] = one;
+        state.counters["cost8_ns"] = eight;
+        state.counters["ratio"] = eight / one;
+    }
+}
+BENCHMARK(RecorderCostGrowth8Threads)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long countedIn(const std::string &record, const std::string &prefix, long *lines)
 {

@@ -26,7 +26,7 @@ bundle=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
 [ "$(ls "$bundle/bin")" = MacroFunction.dll ] ||
     fail "bin/ holds more than MacroFunction.dll: $(ls "$bundle/bin" | tr '\n' ' ')"
 for file in include/MacroFunction.h include/QextSerialPort.h lib/libMacroFunction.dll.a \
-            lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe tools/mfabi.exe tools/mfcheck.exe \
+            lib/MacroFunction.def lib/pkgconfig/macrofunction.pc tools/mfhost.exe tools/mfabi.exe tools/mfcheck.exe tools/mfrecord.exe \
             README-Windows.txt licenses/gcc-runtime-GPL-3.txt licenses/gcc-runtime-copyright.txt \
             licenses/winpthreads-copyright.txt doc/html/index.html; do
     [ -f "$bundle/$file" ] || fail "the bundle lacks $file"
@@ -110,4 +110,20 @@ for exe in "$out"/*.exe; do
         { say "$(basename "$exe") failed"; status=1; }
 done
 [ "$status" = 0 ] && say "every host built from the bundle alone ran and passed"
+
+# The bundle's mfrecord.exe reads a record's exchanges and makes its value
+# calls again on the bundle's DLL; one result is wrong on purpose.
+cp "$bundle"/tools/mfrecord.exe "$out"/
+printf '%s\n' "# made by check-windows-bundle" \
+    "2027-01-04 10:00:00.000 1.000000 t1 sendToCom(set, null, 0 (0x00000000), 8 bytes 01 03 00 00 00 02 C4 0B, 8 (0x00000008)) = 1 (0x00000001) [10.0 us]" \
+    "2027-01-04 10:00:00.050 1.050000 t1 getFromCom(set, null, 0 (0x00000000), out) = 9 (0x00000009); stored 9 bytes 01 03 04 12 34 34 32 29 90 [4.0 us]" \
+    "2027-01-04 10:00:01.000 2.000000 t1 SWAPB(4660 (0x00001234)) = 1192978 (0x00123412) [0.1 us]" \
+    "2027-01-04 10:00:01.000 2.000000 t1 HIWord(-1 (0xFFFFFFFF)) = 0 (0x00000000) [0.1 us]" >"$out/record.txt"
+record_out=$(cd "$out" && env -u TZ timeout 120 wine mfrecord.exe --exchanges record.txt </dev/null 2>&1 | tr -d '\r') || true
+grep -q "reply   9 bytes 01 03 04 12 34 34 32 29 90 after 50.0 ms (CRC ok)" <<<"$record_out" ||
+    { say "mfrecord.exe --exchanges: $record_out"; status=1; }
+record_out=$(cd "$out" && env -u TZ timeout 120 wine mfrecord.exe --replay record.txt </dev/null 2>&1 | tr -d '\r') || true
+grep -q "mfrecord: 1 of 2 calls made again differ" <<<"$record_out" && grep -q "now      -1 (0xFFFFFFFF)" <<<"$record_out" ||
+    { say "mfrecord.exe --replay: $record_out"; status=1; }
+[ "$status" = 0 ] && say "the bundle's mfrecord.exe read a record and replayed it on the bundle's DLL"
 exit $status

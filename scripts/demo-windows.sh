@@ -45,7 +45,7 @@ old_qt4=$(MF_WIN_ABI=before-gcc47 ./scripts/build-qt4-mingw.sh --query 2>/dev/nu
     old_qt4=
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers mfrecord >/dev/null
+cmake --build --preset release -j "$MF_JOBS" --target mfhost-demo-peers mfrecord mfhost-record-check >/dev/null
 cmake --preset win-host --no-warn-unused-cli -DMF_QT4_PREFIX="$qt4" >/dev/null
 cmake --build --preset win-host -j "$MF_JOBS" >/dev/null
 
@@ -141,17 +141,24 @@ demo() {
     return 1
 }
 
-# recorded_demo <folder of mfhost.exe>: the demo again from a copy of that
-# folder with the bundle's recorder put in as an integrator does (the DLL
-# renamed MacroFunction-real.dll beside it), and the record's Modbus RTU
-# exchange read back with its CRCs checked.
+# recorded_demo <folder of mfhost.exe> <conventions>: the demo again from a
+# copy of that folder with the bundle's recorder put in as an integrator does
+# (the DLL renamed MacroFunction-real.dll beside it); the record's header
+# names the host's Qt conventions, it holds every call of mfhost.exe's
+# transcript in order with the same arguments and results, and its Modbus
+# RTU exchange reads back with its CRCs checked.
 recorded_demo() {
-    local run=$1-recorded exchanges
+    local run=$1-recorded conventions=$2 exchanges
     rm -rf "$run"
     cp -r "$1" "$run"
     cp "$top/bin/MacroFunction.dll" "$run/MacroFunction-real.dll"
     cp "$top/recorder/MacroFunction.dll" "$run/MacroFunction.dll"
     demo "$run" || return 1
+    grep -F "# host's Qt conventions: $conventions (" "$run/MacroFunction-record.txt" >&2 ||
+        { say "the record's header does not name the conventions $conventions"; return 1; }
+    tr -d '\r' <"$log" >"$run/transcript.txt"
+    "$root/build/release/tools/mfhost/mfhost-record-check" "$run/transcript.txt" "$run/MacroFunction-record.txt" ||
+        { say "the record differs from mfhost.exe's transcript"; return 1; }
     exchanges=$("$root/build/release/tools/mfrecord/mfrecord" --exchanges "$run/MacroFunction-record.txt") ||
         { echo "$exchanges"; say "the record's exchanges do not check"; return 1; }
     echo "$exchanges"
@@ -174,7 +181,7 @@ results=("demo-windows: the bundle's mfhost.exe (MinGW GCC 4.7 and later) with i
 echo
 echo "== the same with the bundle's recorder in place of the DLL"
 rec_status=0
-recorded_demo "$top/tools" || rec_status=1
+recorded_demo "$top/tools" "MinGW GCC 4.7 and later" || rec_status=1
 [ "$rec_status" = 0 ] || status=1
 results+=("demo-windows: the same through the bundle's recorder/MacroFunction.dll: $([ "$rec_status" = 0 ] && echo passed || echo FAILED)")
 
@@ -202,7 +209,7 @@ if [ -n "$old_qt4" ]; then
     echo
     echo "== the same with the bundle's recorder in place of the DLL"
     old_rec_status=0
-    recorded_demo "$old_top/tools" || old_rec_status=1
+    recorded_demo "$old_top/tools" "MinGW GCC 3.4 to 4.6" || old_rec_status=1
     [ "$old_rec_status" = 0 ] || status=1
     results+=("demo-windows: the same through the bundle's recorder/MacroFunction.dll: $([ "$old_rec_status" = 0 ] && echo passed || echo FAILED)")
 else

@@ -4,7 +4,9 @@
 // own, which makes its calls, checks their results against the real
 // library's and reports back through a pipe.
 #include "export_kinds.h"
+#include "record_queue.h"
 #include "mfhost_run.h"
+#include "record_match.h"
 #include "settings.h"
 
 #include "MacroFunction.h"
@@ -347,6 +349,7 @@ TEST(RecorderLines, ArgumentsResultsAndWrittenBytesAsAMacroWriterReadsThem)
         << record;
     EXPECT_TRUE(has(record, "# settings from " + (folder.dir() / mfrecorder::kSettingsName).string()));
     EXPECT_TRUE(has(record, "# zone "));
+    EXPECT_TRUE(has(record, "# host's Qt conventions: none to judge"));
 }
 
 TEST(RecorderLines, GroupsLeftOutAreForwardedUnrecorded)
@@ -384,6 +387,50 @@ TEST(RecorderFiles, SizeLimitRotatesAndKeepsTheNewestOldRecords)
     // The newest lines are in the file itself, the oldest gone.
     EXPECT_TRUE(has(folder.record("calls.txt"), "SWAPB(399 (0x0000018F))"));
     EXPECT_FALSE(has(folder.record("calls.txt.2"), "SWAPB(0 (0x00000000))"));
+}
+
+// ---- The queue ------------------------------------------------------------
+
+// Eight threads on a queue of 64 fill their shards and spill into the
+// others while the writer takes: every call comes out once, and each
+// thread's in the order it made them.
+TEST(RecorderQueue, EachThreadsCallsComeOutOnceInOrderAcrossShards)
+{
+    static mfrecorder::RecordQueue queue;
+    queue.reset(64);
+    ASSERT_EQ(queue.capacity(), 64u);
+    constexpr int threads = 8, each = 20000;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([t] {
+            mfrecorder::Entry e;
+            e.thread = t;
+            for (int i = 0; i < each; ++i) {
+                e.args[0] = static_cast<uint64_t>(i);
+                e.monoNs = std::chrono::steady_clock::now().time_since_epoch().count();
+                while (!queue.push(e))
+                    std::this_thread::yield();
+            }
+        });
+    std::vector<int> next(threads, 0);
+    std::string wrong;
+    mfrecorder::Entry e;
+    for (long taken = 0; taken < long{threads} * each;) {
+        if (!queue.pop(e)) {
+            std::this_thread::yield();
+            continue;
+        }
+        ++taken;
+        int &expected = next[static_cast<size_t>(e.thread)];
+        if (e.args[0] != static_cast<uint64_t>(expected) && wrong.size() < 400)
+            wrong += "thread " + std::to_string(e.thread) + ": call " + std::to_string(e.args[0]) + " after " +
+                     std::to_string(expected - 1) + "\n";
+        expected = static_cast<int>(e.args[0]) + 1;
+    }
+    for (std::thread &t : pool)
+        t.join();
+    EXPECT_EQ(wrong, "");
+    EXPECT_FALSE(queue.pop(e));
 }
 
 // ---- Faults: the host's calls stay as they are -----------------------------
@@ -547,53 +594,6 @@ TEST(RecorderFaults, ForkedChildRecordsNothingAndDoesNotHang)
 
 // ---- The reference host's demo with the recorder in place ------------------
 
-// The export calls of mfhost's transcript: "  NAME(ARGS) = R ..." lines.
-struct TranscriptCall {
-    std::string name, args, rest;
-};
-
-std::vector<TranscriptCall> transcriptCalls(const std::string &output)
-{
-    std::vector<TranscriptCall> calls;
-    std::istringstream in(output);
-    std::string line;
-    const std::regex call("^  ([A-Za-z0-9_:]+)\\((.*?)\\)( .*|:.*)$");
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_match(line, m, call))
-            calls.push_back({m[1], m[2], m[3]});
-    return calls;
-}
-
-// Every "N bytes HH HH ..." run and quoted text of a transcript part, as bytes
-// in hex ("01 03 ..."), and every number.
-void partsOf(const std::string &text, std::vector<std::string> *bytes, std::vector<long long> *numbers)
-{
-    const std::regex run("(\\d+) bytes((?: [0-9A-F]{2})*)|\"((?:[^\"\\\\]|\\\\x[0-9a-fA-F]{2})*)\"|"
-                         "(-?0x[0-9A-Fa-f]+|-?\\d+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), run); it != std::sregex_iterator(); ++it) {
-        const std::smatch &m = *it;
-        if (m[1].matched) {
-            bytes->push_back(m[2].str().empty() ? "" : m[2].str().substr(1));
-        } else if (m[3].matched) {
-            std::string hex, q = m[3];
-            char b[4];
-            for (size_t i = 0; i < q.size(); ++i) {
-                int v = static_cast<unsigned char>(q[i]);
-                if (q[i] == '\\') {
-                    v = std::stoi(q.substr(i + 2, 2), nullptr, 16);
-                    i += 3;
-                }
-                std::snprintf(b, sizeof b, "%s%02X", hex.empty() ? "" : " ", v);
-                hex += b;
-            }
-            bytes->push_back(hex);
-        } else {
-            numbers->push_back(std::stoll(m[4], nullptr, 0));
-        }
-    }
-}
-
 TEST(RecorderDemo, EveryTranscriptCallIsRecordedInOrderWithItsArgumentsAndResult)
 {
     HostFolder folder("");
@@ -601,55 +601,10 @@ TEST(RecorderDemo, EveryTranscriptCallIsRecordedInOrderWithItsArgumentsAndResult
     ASSERT_EQ(host.status, 0) << host.output;
     EXPECT_FALSE(has(host.output, "FAILED")) << host.output;
     const std::string record = folder.record();
-    const auto recorded = callLines(record);
-    const auto calls = transcriptCalls(host.output);
-    ASSERT_GE(calls.size(), 30u) << host.output;
-    size_t next = 0;
-    for (const TranscriptCall &t : calls) {
-        const std::string name = t.name == "MacroFunction::MacroFunction"
-                                     ? (has(t.rest, "complete") ? "MacroFunction::MacroFunction[complete]"
-                                                                : "MacroFunction::MacroFunction[base]")
-                                     : t.name;
-        // The record's line of this call: the next one of that name.
-        while (next < recorded.size() && !has(recorded[next], " " + name + "("))
-            ++next;
-        ASSERT_LT(next, recorded.size()) << "no record of " << t.name << "(" << t.args << ")" << t.rest;
-        const std::string &line = recorded[next++];
-        const auto open = line.find(" " + name + "(") + name.size() + 2;
-        const std::string recordedArgs = line.substr(open, line.find(") ", open) - open);
-        // Bytes and numbers of the transcript's arguments are among the record's.
-        std::vector<std::string> tb, rb;
-        std::vector<long long> tn, rn;
-        partsOf(t.args, &tb, &tn);
-        partsOf(recordedArgs, &rb, &rn);
-        for (const std::string &b : tb)
-            EXPECT_TRUE(std::find(rb.begin(), rb.end(), b) != rb.end()) << b << "\n" << line;
-        for (long long n : tn)
-            EXPECT_TRUE(std::find(rn.begin(), rn.end(), n) != rn.end() ||
-                        std::find(rn.begin(), rn.end(), static_cast<int32_t>(n)) != rn.end())
-                << n << " of " << t.name << "(" << t.args << ")\n" << line;
-        // The result, and the bytes the call stored.
-        std::smatch m;
-        if (std::regex_search(t.rest, m, std::regex("^ = (-?\\d+)")))
-            EXPECT_TRUE(has(line, ") = " + m[1].str() + " (")) << t.rest << "\n" << line;
-        else if (std::regex_search(t.rest, m, std::regex("gives (\\d+)-0?(\\d+)-0?(\\d+) 0?(\\d+):0?(\\d+):0?(\\d+)")))
-            EXPECT_TRUE(has(line, "; fields " + m[1].str() + " " + m[2].str() + " " + m[3].str() + " " +
-                                      m[4].str() + " " + m[5].str() + " " + m[6].str()))
-                << t.rest << "\n" << line;
-        else
-            EXPECT_TRUE(has(t.rest, "returned") && has(line, ") returned")) << t.rest << "\n" << line;
-        std::vector<std::string> stored, storedNow;
-        std::vector<long long> ignored;
-        const auto at = t.rest.find(", stored ");
-        const auto now = t.rest.find("text now ");
-        if (at != std::string::npos || now != std::string::npos) {
-            partsOf(t.rest.substr(at != std::string::npos ? at : now), &stored, &ignored);
-            partsOf(line.substr(line.find("; ")), &storedNow, &ignored);
-            ASSERT_FALSE(stored.empty());
-            EXPECT_TRUE(std::find(storedNow.begin(), storedNow.end(), stored[0]) != storedNow.end())
-                << t.rest << "\n" << line;
-        }
-    }
+    const mfhost::RecordMatch match = mfhost::matchRecord(host.output, record);
+    EXPECT_GE(match.transcriptCalls, 30) << host.output;
+    for (const std::string &problem : match.problems)
+        ADD_FAILURE() << problem;
 
     // The reader: the RTU exchange with both CRCs checked, and a replay
     // that finds every value and time call as it was.

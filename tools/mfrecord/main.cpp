@@ -1,6 +1,7 @@
 // mfrecord: reads the record the call recorder writes, as a timeline, as
 // the exchanges on each serial port and the TCP client, or by making its
 // value and time calls again on the present library.
+#include "library.h"
 #include "views.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ const char kUsage[] =
     "                        Modbus CRC checks\n"
     "  --replay              makes the value and time calls again on the library and\n"
     "                        lists every result that differs, with the zones used\n"
-    "  --library PATH        the library for --replay (default: libMacroFunction.so.1)\n"
+    "  --library PATH        the library for --replay (default: the library's file name)\n"
     "  --thread ID[,ID...]   only the calls of these threads (the record's tNNN)\n"
     "  --group G[,G...]      only these groups: value, time, serial, client, mailbox\n"
     "  --from TIME, --to TIME  only the calls in this span: HH:MM:SS[.mmm] or\n"
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
 {
     enum class View { Timeline, Exchanges, Replay } view = View::Timeline;
     mfrecord::Filter filter;
-    std::string library = "libMacroFunction.so.1";
+    std::string library = mfrecord::kDefaultLibrary;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

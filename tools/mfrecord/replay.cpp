@@ -3,11 +3,10 @@
 // wait or set it are not made again.
 #include "MacroFunction.h"
 #include "capture.h"
+#include "library.h"
 #include "platform.h"
 #include "record_format.h"
 #include "views.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <type_traits>
@@ -186,9 +185,10 @@ std::string callText(const RecordedCall &c)
 int replay(const Record &record, const Filter &filter, const std::string &libraryPath, std::FILE *out)
 {
     // Kept loaded: the process ends with the listing.
-    void *library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    std::string error;
+    void *library = loadLibrary(libraryPath, &error);
     if (!library) {
-        std::fprintf(out, "mfrecord: cannot load the library %s: %s\n", libraryPath.c_str(), dlerror());
+        std::fprintf(out, "mfrecord: cannot load the library %s: %s\n", libraryPath.c_str(), error.c_str());
         return 3;
     }
     const int shownBytes = recordedBytes(record);
@@ -197,7 +197,7 @@ int replay(const Record &record, const Filter &filter, const std::string &librar
     for (const RecordedCall &c : record.calls) {
         if (!filter.accepts(c) || !replayable(c))
             continue;
-        void *function = dlsym(library, c.name.c_str());
+        void *function = librarySymbol(library, c.name.c_str());
         const Outcome o = function ? makeAgain(c, function, shownBytes) : Outcome{false, "the library lacks it", {}};
         if (!o.made) {
             ++skipped;

@@ -17,6 +17,9 @@ std::string processName();
 std::string ownDirectory();
 // The zone the time functions read here, as the record's header names it.
 std::string zoneText();
+// The C++ conventions of the host's Qt as the real library's serial exports
+// will judge them, for the record's header.
+std::string hostQtConventions();
 
 // The real library's exports by ordinal - 1; where: its path.
 void resolveReal(const char *const *names, void **table, int count, std::string *where);

@@ -205,7 +205,7 @@ std::string header(const Settings &s, const std::string &realPath)
         if (!realTable[i])
             h += std::string("# the real library lacks ") + kSymbols[i] + "\n";
     h += "# zone " + platform::zoneText() + "\n";
-    h += "# Qt conventions: " MF_RECORDER_CONVENTIONS "\n";
+    h += "# host's Qt conventions: " + platform::hostQtConventions() + "\n";
     h += "# each line: wall clock, monotonic s, thread, call = result; what it wrote [duration]\n";
     return h;
 }

@@ -4,7 +4,6 @@
 
 #define MF_RECORDER_CONSTRUCTOR_CALL
 
-#define MF_RECORDER_CONVENTIONS "judged by the Windows DLL only; here the ports are called as this platform's C++"
 
 // The version script exports the list's names only; this keeps the table
 // off the symbol table's global part too.

@@ -4,10 +4,6 @@
 
 #define MF_RECORDER_CONSTRUCTOR_CALL __attribute__((thiscall))
 
-// The real DLL reads the host's conventions from its QtCore4.dll when a
-// serial export first calls a port; the recorder only hands the calls on.
-#define MF_RECORDER_CONVENTIONS "as the real DLL reads them from the host's QtCore4.dll (mfabi shows them)"
-
 // GCC warns of thiscall on a static member function, and applies it.
 #pragma GCC diagnostic ignored "-Wattributes"
 
