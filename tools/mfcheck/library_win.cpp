@@ -1,5 +1,6 @@
 #include "library.h"
 #include "port_code.h"
+#include "system_text.h"
 
 #include "serial/decoder/pe_image.h"
 #include "serial/decoder/verdict.h"
@@ -16,19 +17,6 @@
 namespace mfcheck {
 namespace {
 
-std::string systemText(DWORD error)
-{
-    char *text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
-    if (text)
-        LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message;
-}
 
 std::string modulePath(HMODULE module)
 {
@@ -210,7 +198,7 @@ bool preload(const std::string &path, std::string *error)
     if (hasFolder ? LoadLibraryExA(fullPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
                   : LoadLibraryA(path.c_str()))
         return true;
-    *error = systemText(GetLastError());
+    *error = mftool::systemText(GetLastError());
     return false;
 }
 
@@ -224,7 +212,7 @@ bool loadLibrary(const std::string &path, LoadedLibrary *library, std::string *e
                                                 LOAD_WITH_ALTERED_SEARCH_PATH)
                                : LoadLibraryA(path.c_str());
     if (!module) {
-        *error = systemText(GetLastError());
+        *error = mftool::systemText(GetLastError());
         return false;
     }
     library->handle = module;

@@ -3,33 +3,12 @@
 #include "serial_ports.h"
 
 #include <charconv>
-#include <functional>
-#include <map>
-#include <string_view>
 
 namespace mfcheck {
 namespace {
 
-long long parseNumber(const std::string &option, const std::string &text, long long low,
-                      long long high)
-{
-    long long value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
-        throw UsageError(option + " wants a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-    return value;
-}
-
-Endpoint parseEndpoint(const std::string &option, const std::string &text)
-{
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        throw UsageError(option + " wants HOST:PORT, not '" + text + "'");
-    return {text.substr(0, colon),
-            static_cast<uint16_t>(parseNumber(option, text.substr(colon + 1), 1, 65535))};
-}
+using mftool::parseEndpoint;
+using mftool::parseNumber;
 
 std::vector<uint8_t> parseHex(const std::string &option, const std::string &text)
 {
@@ -69,11 +48,9 @@ std::vector<std::string> parseGroups(const std::string &option, const std::strin
     return groups;
 }
 
-using Setter = std::function<void(Options &, const std::string &option, const std::string &)>;
-
-const std::map<std::string_view, Setter> &setters()
+const mftool::OptionSetters<Options> &setters()
 {
-    static const std::map<std::string_view, Setter> table = {
+    static const mftool::OptionSetters<Options> table = {
         {"--host-dir", [](Options &o, auto &, auto &v) { o.hostDir = v; }},
         {"--library", [](Options &o, auto &, auto &v) { o.library = v; }},
         {"--load", [](Options &o, auto &, auto &v) { o.preload.push_back(v); }},
@@ -100,26 +77,6 @@ const std::map<std::string_view, Setter> &setters()
     return table;
 }
 
-void takeOption(Options &options, int argc, char **argv, int &i)
-{
-    std::string name = argv[i];
-    std::string value;
-    const size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-    }
-    const auto setter = setters().find(name);
-    if (setter == setters().end())
-        throw UsageError("unknown option '" + name + "'");
-    if (equals == std::string::npos) {
-        if (i + 1 >= argc)
-            throw UsageError(name + " needs a value");
-        value = argv[++i];
-    }
-    setter->second(options, name, value);
-}
-
 } // namespace
 
 const std::vector<std::string> &groupNames()
@@ -139,7 +96,7 @@ Options parseOptions(int argc, char **argv)
         else if (word == "--verbose" || word == "-v")
             options.verbose = true;
         else
-            takeOption(options, argc, argv, i);
+            mftool::takeOption(setters(), options, argc, argv, i);
     }
     if (options.send && !options.tcp)
         throw UsageError("--send goes with --tcp HOST:PORT");

@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tool_options.h"
+
 namespace mfcheck {
 
-// A bad command line (exit status 2).
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Endpoint {
-    std::string host;
-    uint16_t port = 0;
-};
+using mftool::Endpoint;
+using mftool::UsageError; // a bad command line (exit status 2)
 
 struct Options {
     std::string hostDir;

@@ -3,12 +3,11 @@
 
 #include <stdexcept>
 
+#include "tool_options.h"
+
 namespace mfhost {
 
-// A bad command line (exit status 2).
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using mftool::UsageError; // a bad command line (exit status 2)
 
 // Something the host needs is not there: the library, one of its exports, a
 // serial device, a listening port (exit status 3).

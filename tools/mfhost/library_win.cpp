@@ -1,4 +1,5 @@
 #include "library_platform.h"
+#include "system_text.h"
 
 #include <windows.h>
 
@@ -10,20 +11,6 @@ const char *const kDefaultLibrary = "MacroFunction.dll";
 const char *const kLibrarySearch = "beside mfhost.exe, else in the bundle's ..\\bin";
 
 namespace {
-
-std::string systemText(DWORD error)
-{
-    char *text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
-    if (text)
-        LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message;
-}
 
 std::string modulePath(HMODULE module, const std::string &fallback)
 {
@@ -54,7 +41,7 @@ void *loadLibrary(const std::string &path, std::string *location, std::string *e
     if (!module && path == kDefaultLibrary)
         module = LoadLibraryA(bundledLibrary().c_str());
     if (!module) {
-        *error = systemText(GetLastError());
+        *error = mftool::systemText(GetLastError());
         return nullptr;
     }
     *location = modulePath(module, path);

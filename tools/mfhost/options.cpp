@@ -6,33 +6,12 @@
 #include "serial_settings.h"
 #include "transcript.h"
 
-#include <charconv>
-#include <functional>
-#include <map>
-#include <string_view>
 
 namespace mfhost {
 namespace {
 
-long parseNumber(const std::string &option, const std::string &text, long low, long high)
-{
-    long value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
-        throw UsageError(option + " wants a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-    return value;
-}
-
-Endpoint parseEndpoint(const std::string &option, const std::string &text)
-{
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        throw UsageError(option + " wants HOST:PORT, not '" + text + "'");
-    return {text.substr(0, colon),
-            static_cast<uint16_t>(parseNumber(option, text.substr(colon + 1), 1, 65535))};
-}
+using mftool::parseEndpoint;
+using mftool::parseNumber;
 
 std::string parsePortSpec(const std::string &option, const std::string &text)
 {
@@ -43,11 +22,9 @@ std::string parsePortSpec(const std::string &option, const std::string &text)
     return text;
 }
 
-using Setter = std::function<void(HostOptions &, const std::string &option, const std::string &)>;
-
-const std::map<std::string_view, Setter> &setters()
+const mftool::OptionSetters<HostOptions> &setters()
 {
-    static const std::map<std::string_view, Setter> table = {
+    static const mftool::OptionSetters<HostOptions> table = {
         {"--library", [](HostOptions &o, auto &, auto &v) { o.library = v; }},
         {"--port0", [](HostOptions &o, auto &n, auto &v) { o.ports[0] = parsePortSpec(n, v); }},
         {"--port1", [](HostOptions &o, auto &n, auto &v) { o.ports[1] = parsePortSpec(n, v); }},
@@ -75,27 +52,6 @@ const std::map<std::string_view, Setter> &setters()
     return table;
 }
 
-// "--name=value" or "--name value".
-void takeOption(HostOptions &options, int argc, char **argv, int &i)
-{
-    std::string name = argv[i];
-    std::string value;
-    const size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-    }
-    const auto setter = setters().find(name);
-    if (setter == setters().end())
-        throw UsageError("unknown option '" + name + "'");
-    if (equals == std::string::npos) {
-        if (i + 1 >= argc)
-            throw UsageError(name + " needs a value");
-        value = argv[++i];
-    }
-    setter->second(options, name, value);
-}
-
 } // namespace
 
 HostOptions parseOptions(int argc, char **argv)
@@ -109,7 +65,7 @@ HostOptions parseOptions(int argc, char **argv)
         else if (word == "--demo-devices")
             options.demoDevices = true;
         else
-            takeOption(options, argc, argv, i);
+            mftool::takeOption(setters(), options, argc, argv, i);
     }
     if (options.demoDevices && options.demo())
         throw UsageError("--demo-devices goes with the devices it names: --port0, --modbus-tcp "

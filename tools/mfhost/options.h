@@ -5,12 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "tool_options.h"
+
 namespace mfhost {
 
-struct Endpoint {
-    std::string host;
-    uint16_t port = 0;
-};
+using mftool::Endpoint;
 
 // Which holding registers the macro reads from a Modbus device.
 struct RegisterQuery {
