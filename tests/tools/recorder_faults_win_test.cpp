@@ -4,6 +4,7 @@
 // case needs a process of its own, as CTest runs them. The full disk is a
 // file size limit (file_limit_wine.sh), in a run of its own.
 #include "MacroFunction.h"
+#include "record_text.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -31,28 +32,6 @@ std::string readFile(const fs::path &path)
 }
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-long callLines(const std::string &record)
-{
-    long n = 0;
-    std::istringstream in(record);
-    std::string line;
-    while (std::getline(in, line))
-        n += !line.empty() && line[0] != '#' ? 1 : 0;
-    return n;
-}
-
-// The sum of the counts that notes starting with prefix give ("# lost 12 calls").
-long countedIn(const std::string &record, const std::string &prefix)
-{
-    long total = 0;
-    std::istringstream in(record);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            total += std::atol(line.c_str() + prefix.size());
-    return total;
-}
 
 fs::path programDir()
 {
@@ -194,8 +173,9 @@ TEST(RecorderFaultsWin, QueueOverflowFrom16ThreadsIsCountedAsLost)
     std::string record;
     EXPECT_TRUE(soon([&] {
         record = readFile(folder.record());
-        return callLines(record) + countedIn(record, "# lost ") == static_cast<long>(threads) * each;
-    })) << callLines(record) << " lines, " << countedIn(record, "# lost ") << " lost";
+        return static_cast<long>(callLines(record).size()) + countedIn(record, "# lost ") ==
+               static_cast<long>(threads) * each;
+    })) << callLines(record).size() << " lines, " << countedIn(record, "# lost ") << " lost";
     EXPECT_GT(countedIn(record, "# lost "), 0) << "sixteen threads outrun a queue of 16";
 }
 
@@ -227,7 +207,7 @@ TEST(RecorderFaultsWin, RemovedFolderCostsTheHostNothingAndIsToldOnceBack)
     // Every call made once the folder was gone is in the new file or counted
     // as lost or not written.
     const long unwritten = countedIn(record, "# ") + countedIn(record, "# lost ");
-    EXPECT_GE(callLines(record) + unwritten, during) << record.substr(0, 3000);
+    EXPECT_GE(static_cast<long>(callLines(record).size()) + unwritten, during) << record.substr(0, 3000);
     EXPECT_TRUE(has(record, " lines could not be written from ")) << record.substr(0, 3000);
 }
 

@@ -5,6 +5,7 @@
 // library's and reports back through a pipe.
 #include "export_kinds.h"
 #include "record_queue.h"
+#include "record_text.h"
 #include "mfhost_run.h"
 #include "record_match.h"
 #include "settings.h"
@@ -59,30 +60,6 @@ int countOf(const std::string &text, const std::string &part)
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-// The calls a record holds: its lines that are not notes.
-std::vector<std::string> callLines(const std::string &record)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(record);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            lines.push_back(line);
-    return lines;
-}
-
-// The sum of the counts that notes starting with prefix give ("# lost 12 calls").
-long countedIn(const std::string &record, const std::string &prefix)
-{
-    long total = 0;
-    std::istringstream in(record);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            total += std::atol(line.c_str() + prefix.size());
-    return total;
 }
 
 // A host's folder with the recorder in place of the library.
